@@ -1,0 +1,232 @@
+#include "engine/scene/game_object.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/log.h"
+#include "engine/scene/world.h"
+
+namespace engine {
+
+GameObject::GameObject(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+GameObject::~GameObject() = default;
+
+void GameObject::setLayer(int layer) {
+  if (layer < 0 || layer > 31) {
+    log::warn("scene", "layer " + std::to_string(layer) + " of \"" + name_ + "\" is outside 0..31; kept " +
+                           std::to_string(layer_));
+    return;
+  }
+  layer_ = layer;
+}
+
+void GameObject::setActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  if (!inWorld_) return;
+  refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+// Recomputes the hierarchy flag below this object and tells the world of each change, in
+// tree order, so behaviours wake, enable and disable as the tree switches.
+void GameObject::refreshActive(bool parentActive) {
+  const bool now = parentActive && activeSelf_;
+  if (now != activeInHierarchy_) {
+    activeInHierarchy_ = now;
+    if (now)
+      world_->objectActivated(*this);
+    else
+      world_->objectDeactivated(*this);
+  }
+  // Copy: a behaviour's onEnable/onDisable may reparent or create children.
+  const auto kids = children_;
+  for (GameObject* c : kids)
+    if (c->parent_ == this) c->refreshActive(activeInHierarchy_);
+}
+
+GameObject* GameObject::root() {
+  GameObject* o = this;
+  while (o->parent_) o = o->parent_;
+  return o;
+}
+
+void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
+  if (parent == parent_) return;
+  for (GameObject* p = parent; p; p = p->parent_)
+    if (p == this) {
+      log::warn("scene", "cannot parent \"" + name_ + "\" under its own descendant");
+      return;
+    }
+  const Vec3 wp = position();
+  const Quat wr = rotation();
+  const Vec3 ws = lossyScale();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  }
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  if (worldPositionStays) {
+    if (parent_) {
+      const Quat pr = parent_->rotation();
+      const Vec3 ps = parent_->lossyScale();
+      localPosition_ = parent_->inverseTransformPoint(wp);
+      localRotation_ = glm::inverse(pr) * wr;
+      localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+    } else {
+      localPosition_ = wp;
+      localRotation_ = wr;
+      localScale_ = ws;
+    }
+  }
+  markPoseDirty();
+  if (inWorld_) refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+GameObject* GameObject::findChild(std::string_view path) const {
+  const GameObject* at = this;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    const std::string_view part = path.substr(0, slash);
+    const GameObject* next = nullptr;
+    for (GameObject* c : at->children_)
+      if (c->name_ == part) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    at = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<GameObject*>(at);
+}
+
+int GameObject::siblingIndex() const {
+  if (!parent_) return 0;
+  const auto& sib = parent_->children_;
+  return static_cast<int>(std::find(sib.begin(), sib.end(), this) - sib.begin());
+}
+
+std::string GameObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
+
+void GameObject::markPoseDirty() {
+  poseDirty_ = true;
+  ++poseVersion_;
+  for (GameObject* c : children_) c->markPoseDirty();
+}
+
+void GameObject::setLocalPosition(const Vec3& p) {
+  localPosition_ = p;
+  markPoseDirty();
+}
+void GameObject::setLocalRotation(const Quat& q) {
+  localRotation_ = glm::normalize(q);
+  markPoseDirty();
+}
+void GameObject::setLocalScale(const Vec3& s) {
+  localScale_ = s;
+  markPoseDirty();
+}
+Vec3 GameObject::localEulerAngles() const { return toEulerDegrees(localRotation_); }
+void GameObject::setLocalEulerAngles(const Vec3& d) { setLocalRotation(eulerDegrees(d)); }
+
+const Mat4& GameObject::localToWorld() const {
+  if (poseDirty_) {
+    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                 glm::scale(Mat4(1.0f), localScale_);
+    localToWorld_ = parent_ ? parent_->localToWorld() * local : local;
+    poseDirty_ = false;
+  }
+  return localToWorld_;
+}
+Mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }
+
+Vec3 GameObject::position() const { return Vec3(localToWorld()[3]); }
+Quat GameObject::rotation() const {
+  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+}
+Vec3 GameObject::eulerAngles() const { return toEulerDegrees(rotation()); }
+Vec3 GameObject::lossyScale() const {
+  if (!parent_) return localScale_;
+  return parent_->lossyScale() * localScale_;
+}
+
+void GameObject::setPosition(const Vec3& p) {
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+  markPoseDirty();
+}
+void GameObject::setRotation(const Quat& q) {
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  markPoseDirty();
+}
+void GameObject::setEulerAngles(const Vec3& d) { setRotation(eulerDegrees(d)); }
+void GameObject::setPositionAndRotation(const Vec3& p, const Quat& q) {
+  setPosition(p);
+  setRotation(q);
+}
+
+Vec3 GameObject::transformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }
+Vec3 GameObject::transformDirection(const Vec3& d) const { return rotation() * d; }
+Vec3 GameObject::inverseTransformPoint(const Vec3& p) const { return Vec3(worldToLocal() * Vec4(p, 1.0f)); }
+Vec3 GameObject::inverseTransformDirection(const Vec3& d) const { return glm::inverse(rotation()) * d; }
+
+void GameObject::translate(const Vec3& delta, Space space) {
+  setPosition(position() + (space == Space::Self ? rotation() * delta : delta));
+}
+
+void GameObject::rotate(const Vec3& e, Space space) {
+  const Quat r = eulerDegrees(e);
+  if (space == Space::Self)
+    setLocalRotation(localRotation_ * r);
+  else
+    setRotation(r * rotation());
+}
+
+void GameObject::lookAt(const Vec3& target, const Vec3& worldUp) {
+  const Vec3 dir = target - position();
+  if (glm::length(dir) < 1e-6f) return;
+  // Forward is +Z: build the rotation whose +Z points at the target.
+  const Vec3 f = glm::normalize(dir);
+  Vec3 r = glm::cross(worldUp, f);
+  if (glm::length(r) < 1e-6f) r = Vec3(1, 0, 0);
+  r = glm::normalize(r);
+  const Vec3 u = glm::cross(f, r);
+  glm::mat3 m(r, u, f);
+  setRotation(glm::quat_cast(m));
+}
+
+Behaviour* GameObject::addComponent(const TypeInfo& type) {
+  auto b = type.create();
+  Behaviour* raw = b.get();
+  attachBehaviour(std::move(b), &type, type.hooks);
+  return raw;
+}
+
+void GameObject::attachBehaviour(std::unique_ptr<Behaviour> b, const TypeInfo* type, std::uint32_t hooks) {
+  b->gameObject_ = this;
+  b->type_ = type;
+  b->hooks_ = hooks;
+  Behaviour* raw = b.get();
+  behaviours_.push_back(std::move(b));
+  world_->behaviourAttached(*raw);
+}
+
+void GameObject::sendMessage(std::string_view method, const Value& arg) {
+  if (!activeInHierarchy_) return;
+  // Index loop: a receiver may add behaviours while we walk.
+  for (std::size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->callMethod(method, arg);
+}
+
+void GameObject::sendMessageUpwards(std::string_view method, const Value& arg) {
+  for (GameObject* o = this; o; o = o->parent_) o->sendMessage(method, arg);
+}
+
+void GameObject::broadcastMessage(std::string_view method, const Value& arg) {
+  if (!activeInHierarchy_) return;
+  sendMessage(method, arg);
+  const auto kids = children_;
+  for (GameObject* c : kids) c->broadcastMessage(method, arg);
+}
+
+}  // namespace engine

@@ -1,0 +1,150 @@
+#pragma once
+// A scene object: a name, tag and layer, an active flag, a place in the transform tree, and
+// the behaviours attached to it. Owned by the world; refer to one with Handle<GameObject>.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/object.h"
+#include "engine/scene/value.h"
+
+namespace engine {
+
+class World;
+struct TypeInfo;
+
+enum class Space { Self, World };
+
+class GameObject : public Object {
+ public:
+  ~GameObject() override;
+
+  World& world() const { return *world_; }
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string tag) { tag_ = std::move(tag); }
+  bool compareTag(std::string_view tag) const { return tag_ == tag; }
+  int layer() const { return layer_; }
+  void setLayer(int layer);
+
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  void setActive(bool active);
+  // False once destruction was asked for; the object goes at the end of the frame.
+  bool alive() const { return !destroying_; }
+  // Hidden objects keep running but are not drawn.
+  bool visible() const { return visible_; }
+  void setVisible(bool v) { visible_ = v; }
+  bool persistent() const { return persistent_; }
+
+  // --- transform tree ---
+  GameObject* parent() const { return parent_; }
+  const std::vector<GameObject*>& children() const { return children_; }
+  GameObject* root();
+  // Keeps the world pose when worldPositionStays, else keeps the local pose.
+  void setParent(GameObject* parent, bool worldPositionStays = true);
+  // Descendant by "a/b/c" path of names (children of this object first).
+  GameObject* findChild(std::string_view path) const;
+  int siblingIndex() const;
+  // "Root/Child/Leaf" from the top of the tree.
+  std::string path() const;
+
+  const Vec3& localPosition() const { return localPosition_; }
+  const Quat& localRotation() const { return localRotation_; }
+  const Vec3& localScale() const { return localScale_; }
+  void setLocalPosition(const Vec3& p);
+  void setLocalRotation(const Quat& q);
+  void setLocalScale(const Vec3& s);
+  Vec3 localEulerAngles() const;
+  void setLocalEulerAngles(const Vec3& degrees);
+
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 eulerAngles() const;
+  void setPosition(const Vec3& p);
+  void setRotation(const Quat& q);
+  void setEulerAngles(const Vec3& degrees);
+  void setPositionAndRotation(const Vec3& p, const Quat& q);
+  Vec3 lossyScale() const;
+
+  Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
+  Vec3 right() const { return rotation() * Vec3(1, 0, 0); }
+  Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
+
+  const Mat4& localToWorld() const;
+  Mat4 worldToLocal() const;
+  Vec3 transformPoint(const Vec3& p) const;
+  Vec3 transformDirection(const Vec3& d) const;
+  Vec3 inverseTransformPoint(const Vec3& p) const;
+  Vec3 inverseTransformDirection(const Vec3& d) const;
+  void translate(const Vec3& delta, Space space = Space::Self);
+  void rotate(const Vec3& eulerDegrees, Space space = Space::Self);
+  void lookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
+  // Bumped whenever this object's world pose may have changed (physics syncs on it).
+  std::uint32_t poseVersion() const { return poseVersion_; }
+
+  // --- behaviours ---
+  template <class T, class... Args>
+  T* addComponent(Args&&... args);
+  Behaviour* addComponent(const TypeInfo& type);
+  const std::vector<std::unique_ptr<Behaviour>>& behaviours() const { return behaviours_; }
+
+  template <class T>
+  T* getComponent() const;
+  template <class T>
+  std::vector<T*> getComponents() const;
+  template <class T>
+  T* getComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> getComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* getComponentInParent() const;
+
+  // --- messages by name; a missing receiver is not an error ---
+  // Every behaviour of this object that has the method.
+  void sendMessage(std::string_view method, const Value& arg = {});
+  // This object, then each parent up to the root.
+  void sendMessageUpwards(std::string_view method, const Value& arg = {});
+  // This object and every active descendant.
+  void broadcastMessage(std::string_view method, const Value& arg = {});
+
+ private:
+  friend class World;
+  friend class SceneManager;
+  explicit GameObject(World& world, std::string name);
+  void attachBehaviour(std::unique_ptr<Behaviour> b, const TypeInfo* type, std::uint32_t hooks);
+  void markPoseDirty();
+  void refreshActive(bool parentActive);
+  template <class T>
+  void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+
+  World* world_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;  // set once the object enters the world
+  bool destroying_ = false;
+  bool visible_ = true;
+  bool persistent_ = false;
+  bool inWorld_ = false;
+  std::size_t worldIndex_ = 0;
+
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  Vec3 localPosition_{0.0f};
+  Quat localRotation_{1, 0, 0, 0};
+  Vec3 localScale_{1.0f};
+  mutable Mat4 localToWorld_{1.0f};
+  mutable bool poseDirty_ = true;
+  std::uint32_t poseVersion_ = 0;
+
+  std::vector<std::unique_ptr<Behaviour>> behaviours_;
+};
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+#pragma once
+// Builds scene objects from scene and template files (JSON). A file lists objects with
+// name, tag, layer, active flag, transform, behaviours with field values and children; an
+// object may also be an instance of a template file, with field overrides. Building is in
+// two phases: objects are made inactive and filled (references resolved by path), then
+// switched on, so every object of a file exists before the first awake runs.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/math.h"
+#include "engine/scene/field_traits.h"
+
+namespace engine {
+
+class World;
+class GameObject;
+
+// A parsed data file, cached by path (data files do not change while the game runs).
+std::shared_ptr<const nlohmann::json> loadDataFile(const std::string& relativePath);
+void clearDataFileCache();
+
+struct PendingBuild {
+  std::vector<GameObject*> roots;
+  std::vector<bool> activeFlags;  // the roots' own active flags from the file
+};
+
+class SceneLoader {
+ public:
+  // Makes every object of a scene document, inactive; throws DataError naming the file and
+  // JSON pointer of the first problem (objects already made are destroyed first).
+  static PendingBuild build(World& world, const nlohmann::json& doc, const std::string& file);
+  // Switches the roots on with their own flags: awake and onEnable run, starts are queued.
+  static void activate(PendingBuild& build);
+  // Destroys what build made (after an error).
+  static void discard(World& world, PendingBuild& build);
+};
+
+// Instantiates a template file at a pose under an optional parent; logs and returns null
+// when the file is missing or malformed.
+GameObject* instantiate(World& world, const TemplateRef& ref, const Vec3& position = Vec3(0.0f),
+                        const Quat& rotation = Quat(1, 0, 0, 0), GameObject* parent = nullptr);
+// Same, from a document already in memory (tests, generated content).
+GameObject* instantiate(World& world, const nlohmann::json& templateDoc, const std::string& name,
+                        const Vec3& position = Vec3(0.0f), const Quat& rotation = Quat(1, 0, 0, 0),
+                        GameObject* parent = nullptr);
+
+}  // namespace engine
