@@ -29,7 +29,8 @@ void box(const Vec3& centre, const Vec3& h, const Quat& r, const Color& c) {
   Vec3 p[8];
   for (int i = 0; i < 8; ++i)
     p[i] = centre + r * Vec3((i & 1) ? h.x : -h.x, (i & 2) ? h.y : -h.y, (i & 4) ? h.z : -h.z);
-  const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+  const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                            {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
   for (const auto& e : edges) line(p[e[0]], p[e[1]], c);
 }
 

@@ -204,7 +204,9 @@ template <class E>
 struct EnumNames;  // specialise with: static constexpr std::pair<const char*, E> values[] = {...};
 
 template <class E>
-concept HasEnumNames = requires { EnumNames<E>::values; };
+concept HasEnumNames = requires {
+  EnumNames<E>::values;
+};
 
 template <class E>
 struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
@@ -261,7 +263,9 @@ void readFieldsInto(void* owner, const std::vector<FieldInfo>& fields, const nlo
                     const std::string& ownerName);
 
 template <class R>
-concept DescribedRecord = requires(Fields<R, R>& f) { R::describe(f); };
+concept DescribedRecord = requires(Fields<R, R>& f) {
+  R::describe(f);
+};
 
 template <class R>
 struct FieldTraits<R, std::enable_if_t<DescribedRecord<R>>> {

@@ -73,7 +73,8 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
       const Vec3 ps = parent_->lossyScale();
       localPosition_ = parent_->inverseTransformPoint(wp);
       localRotation_ = glm::inverse(pr) * wr;
-      localScale_ = Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
+      localScale_ =
+          Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z);
     } else {
       localPosition_ = wp;
       localRotation_ = wr;

@@ -2,8 +2,8 @@
 // Every scene object and behaviour has a slot in one table. A handle names the slot and the
 // generation it was given; once the object is gone the generation moves on and the handle
 // reads as empty instead of dangling.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 #include <vector>
 
@@ -51,7 +51,7 @@ class Handle {
   bool operator==(const Handle& o) const { return id_ == o.id_; }
   bool operator==(const T* p) const { return get() == p; }
   template <class U>
-    requires std::is_base_of_v<U, T>
+  requires std::is_base_of_v<U, T>
   operator Handle<U>() const { return Handle<U>(get()); }
 
  private:

@@ -27,8 +27,7 @@ class Fields {
   explicit Fields(std::vector<FieldInfo>& out) : out_(out) {}
 
   template <class F, class C>
-    requires std::is_base_of_v<C, Owner>
-  FieldInfo& field(std::string name, F C::*member) {
+  requires std::is_base_of_v<C, Owner> FieldInfo& field(std::string name, F C::*member) {
     FieldInfo info;
     info.name = name;
     info.kind = FieldTraits<F>::kind();
@@ -114,8 +113,8 @@ bool registerBehaviour(const char* name, void (*describe)(TypeBuilder<T>&)) {
 
 }  // namespace engine
 
-#define ROTLINE_BEHAVIOUR(Type)                                                                  \
-  static void rotlineDescribe_##Type(::engine::TypeBuilder<Type>& t);                            \
-  [[maybe_unused]] static const bool rotlineRegistered_##Type =                                  \
-      ::engine::registry_detail::registerBehaviour<Type>(#Type, &rotlineDescribe_##Type);        \
+#define ROTLINE_BEHAVIOUR(Type)                                                           \
+  static void rotlineDescribe_##Type(::engine::TypeBuilder<Type>& t);                     \
+  [[maybe_unused]] static const bool rotlineRegistered_##Type =                           \
+      ::engine::registry_detail::registerBehaviour<Type>(#Type, &rotlineDescribe_##Type); \
   static void rotlineDescribe_##Type([[maybe_unused]] ::engine::TypeBuilder<Type>& t)

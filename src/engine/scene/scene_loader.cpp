@@ -20,8 +20,8 @@ std::unordered_map<std::string, std::shared_ptr<const json>>& fileCache() {
   return cache;
 }
 
-const std::vector<std::string> kObjectKeys = {"name",     "tag",       "layer",    "active",   "visible",
-                                              "position", "rotation",  "scale",    "template", "behaviours",
+const std::vector<std::string> kObjectKeys = {"name",     "tag",       "layer",  "active",   "visible",
+                                              "position", "rotation",  "scale",  "template", "behaviours",
                                               "children", "overrides", "comment"};
 
 // Resolves "A/B/C" against the roots of one file (scene) or against one root (template:

@@ -15,9 +15,17 @@ constexpr double kTimeEpsilon = 1e-6;
 
 std::string typeName(const Behaviour& b) { return b.typeInfo() ? b.typeInfo()->name : std::string("behaviour"); }
 
+// How many behaviour hooks are running right now. A destroy asked for from inside one is
+// always deferred, so an object never disappears under the hook that is running on it.
+int hookDepth = 0;
+
 // A fault in one behaviour's hook is logged and the frame goes on.
 template <class F>
 void guarded(const Behaviour& b, const char* hook, F f) {
+  struct Depth {
+    Depth() { ++hookDepth; }
+    ~Depth() { --hookDepth; }
+  } depth;
   try {
     f();
   } catch (const std::exception& e) {
@@ -26,9 +34,21 @@ void guarded(const Behaviour& b, const char* hook, F f) {
 }
 }  // namespace
 
-World::World(std::uint64_t seed) : random_(seed), scenes_(std::make_unique<SceneManager>(*this)) {}
+namespace {
+std::vector<World*>& liveWorlds() {
+  static std::vector<World*> v;
+  return v;
+}
+}  // namespace
+
+World* World::current() { return liveWorlds().empty() ? nullptr : liveWorlds().back(); }
+
+World::World(std::uint64_t seed) : random_(seed), scenes_(std::make_unique<SceneManager>(*this)) {
+  liveWorlds().push_back(this);
+}
 
 World::~World() {
+  std::erase(liveWorlds(), this);
   // Everything goes, persistent objects too; hooks run as on any destruction.
   inFrame_ = false;
   while (!objects_.empty()) {
@@ -55,7 +75,9 @@ GameObject* World::makeObject(std::string name, GameObject* parent, bool active)
   return o;
 }
 
-GameObject* World::createObject(std::string name, GameObject* parent) { return makeObject(std::move(name), parent, true); }
+GameObject* World::createObject(std::string name, GameObject* parent) {
+  return makeObject(std::move(name), parent, true);
+}
 
 GameObject* World::createInactiveObject(std::string name, GameObject* parent) {
   return makeObject(std::move(name), parent, false);
@@ -168,9 +190,15 @@ void World::runList(int k) {
     Behaviour* b = lists_[k][i];
     if (!b || !b->started_) continue;
     switch (k) {
-      case kUpdate: guarded(*b, "update", [&] { b->update(); }); break;
-      case kFixed: guarded(*b, "fixedUpdate", [&] { b->fixedUpdate(); }); break;
-      default: guarded(*b, "lateUpdate", [&] { b->lateUpdate(); }); break;
+      case kUpdate:
+        guarded(*b, "update", [&] { b->update(); });
+        break;
+      case kFixed:
+        guarded(*b, "fixedUpdate", [&] { b->fixedUpdate(); });
+        break;
+      default:
+        guarded(*b, "lateUpdate", [&] { b->lateUpdate(); });
+        break;
     }
   }
   compactLists();
@@ -234,20 +262,23 @@ void World::notifySceneChange() {
 
 void World::schedule(Behaviour& b, std::string_view method, float delay, float period) {
   if (!b.typeInfo() || !b.typeInfo()->method(method)) {
-    log::warn("scene", "scheduled call of " + typeName(b) + "." + std::string(method) +
-                           ": no such method registered; ignored");
+    log::warn("scene",
+              "scheduled call of " + typeName(b) + "." + std::string(method) + ": no such method registered; ignored");
     return;
   }
-  scheduled_.push_back(Scheduled{b.id(), std::string(method), time_.time + std::max(0.0f, delay), period, ++scheduleSeq_});
+  scheduled_.push_back(
+      Scheduled{b.id(), std::string(method), time_.time + std::max(0.0f, delay), period, ++scheduleSeq_});
 }
 
 void World::cancelScheduled(const Behaviour& b, std::string_view method) {
-  std::erase_if(scheduled_, [&](const Scheduled& s) { return s.behaviour == b.id() && (method.empty() || s.method == method); });
+  std::erase_if(scheduled_,
+                [&](const Scheduled& s) { return s.behaviour == b.id() && (method.empty() || s.method == method); });
 }
 
 bool World::isScheduled(const Behaviour& b, std::string_view method) const {
-  return std::any_of(scheduled_.begin(), scheduled_.end(),
-                     [&](const Scheduled& s) { return s.behaviour == b.id() && (method.empty() || s.method == method); });
+  return std::any_of(scheduled_.begin(), scheduled_.end(), [&](const Scheduled& s) {
+    return s.behaviour == b.id() && (method.empty() || s.method == method);
+  });
 }
 
 void World::runScheduled() {
@@ -372,8 +403,12 @@ void World::runRoutines() {
       case Kind::Seconds:
         ready = (t.clock == Clock::Game ? time_.time : time_.unscaledTime) + kTimeEpsilon >= t.wakeAt;
         break;
-      case Kind::Until: ready = !t.until || t.until(); break;
-      default: ready = true; break;
+      case Kind::Until:
+        ready = !t.until || t.until();
+        break;
+      default:
+        ready = true;
+        break;
     }
     if (ready) resumeTask(t);
   }
@@ -402,7 +437,7 @@ void World::destroy(GameObject* o, float delay) {
     for (GameObject* c : x->children_) stack.push_back(c);
   }
   pendingDestroy_.push_back(o->id());
-  if (!inFrame_) destroyDue();
+  if (!inFrame_ && hookDepth == 0) destroyDue();
 }
 
 void World::destroy(Behaviour* b) {

@@ -24,6 +24,9 @@ class World {
  public:
   explicit World(std::uint64_t seed = 1);
   ~World();
+  // The world game-wide static calls reach (the button click, single-instance lookups):
+  // the most recently created one that is still alive.
+  static World* current();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 

@@ -1,0 +1,51 @@
+// rotline: the game's program. Headless runs step the same scenes with a fixed frame time.
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/session.h"
+#include "engine/core/log.h"
+
+namespace {
+
+int fail(const std::string& message, int code) {
+  std::fprintf(stderr, "rotline: %s\n", message.c_str());
+  return code;
+}
+
+int runHeadless(app::Session& session, const app::Options& o) {
+  long long frames = -1;
+  if (o.frames) frames = *o.frames;
+  if (o.seconds) frames = static_cast<long long>(std::llround(*o.seconds / o.fixedDt));
+  for (long long i = 0; frames < 0 || i < frames; ++i)
+    if (!session.frame(static_cast<float>(o.fixedDt))) break;
+  std::printf("%s\n", session.summaryJson().c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = app::parseOptions(args, error);
+  if (!options) return fail(error, 2);
+  if (options->help) {
+    std::fputs(app::usage(), stdout);
+    return 0;
+  }
+
+  app::Session session(*options);
+  if (!session.openStore(error)) return fail(error, 1);
+  if (options->printPrefs) {
+    std::printf("%s\n", session.store().toJson().c_str());
+    return 0;
+  }
+  if (!session.start(error)) return fail(error, 1);
+  if (!options->headless) {
+    return fail("the windowed game is not built yet; run with --headless", 1);
+  }
+  return runHeadless(session, *options);
+}

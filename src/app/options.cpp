@@ -1,0 +1,213 @@
+#include "app/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace app {
+namespace {
+
+bool parseInt(const std::string& s, long long lo, long long hi, long long& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long v = std::strtoll(s.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
+
+bool parseDouble(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const double v = std::strtod(s.c_str(), &end);
+  if (errno != 0 || *end != '\0' || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+bool parsePrefWrite(const std::string& spec, PrefWrite& out, std::string& error) {
+  const auto colon = spec.find(':');
+  const auto eq = spec.find('=', colon == std::string::npos ? 0 : colon + 1);
+  if (colon == std::string::npos || eq == std::string::npos) {
+    error = "--set-pref expects TYPE:KEY=VALUE (TYPE int, float or string), got \"" + spec + "\"";
+    return false;
+  }
+  const std::string type = spec.substr(0, colon);
+  out.key = spec.substr(colon + 1, eq - colon - 1);
+  const std::string value = spec.substr(eq + 1);
+  if (out.key.empty()) {
+    error = "--set-pref \"" + spec + "\": the key is empty";
+    return false;
+  }
+  if (type == "int") {
+    long long v = 0;
+    if (!parseInt(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v)) {
+      error = "--set-pref \"" + spec + "\": \"" + value + "\" is not a 32-bit integer";
+      return false;
+    }
+    out.type = PrefWrite::Type::Int;
+    out.i = static_cast<int>(v);
+  } else if (type == "float") {
+    double v = 0;
+    if (!parseDouble(value, v) || std::abs(v) > std::numeric_limits<float>::max()) {
+      error = "--set-pref \"" + spec + "\": \"" + value + "\" is not a finite number";
+      return false;
+    }
+    out.type = PrefWrite::Type::Float;
+    out.f = static_cast<float>(v);
+  } else if (type == "string") {
+    out.type = PrefWrite::Type::String;
+    out.s = value;
+  } else {
+    error = "--set-pref \"" + spec + "\": unknown type \"" + type + "\" (int, float or string)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* usage() {
+  return R"(usage: rotline [options]
+
+Runs the game. With no options it opens a window and starts at the first scene.
+
+  --headless            run without window, GPU or sound device (fixed frame time)
+  --frames N            stop after N frames
+  --seconds S           stop after S seconds of frames (headless: S / fixed-dt frames)
+  --fixed-dt S          headless frame time in seconds (default 1/60)
+  --scene N             start at scene N (0 first, 1 menu, 2 gameplay); the state
+                        holders are created first as if scene 0 had run
+  --mode M              stage, survival or bonus: the mode of the next session
+  --autoplay            a bot plays the session (for tests and benchmarks)
+  --seed S              seed of the random source (default 1)
+  --data-dir DIR        where the preferences store lives (default: the per-user
+                        data folder)
+  --print-prefs         print the whole store as one JSON object and exit
+  --set-pref T:KEY=V    write to the store before the first scene loads; T is int,
+                        float or string; may be repeated
+  --export-sounds DIR   write every named sound as a WAV file and exit
+  --screenshot FILE     write the last frame as a PNG (windowed runs)
+  --window WxH          window size (default 1560x720)
+  --fullscreen          fullscreen window
+  --help                this text
+
+Headless runs print a one-line JSON summary at the end.
+)";
+}
+
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--headless") {
+      o.headless = true;
+    } else if (a == "--autoplay") {
+      o.autoplay = true;
+    } else if (a == "--print-prefs") {
+      o.printPrefs = true;
+    } else if (a == "--fullscreen") {
+      o.fullscreen = true;
+    } else if (a == "--frames") {
+      long long n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parseInt(v, 0, std::numeric_limits<long long>::max(), n)) {
+        error = "--frames expects a whole number of frames, got \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.frames = n;
+    } else if (a == "--seconds") {
+      double s = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parseDouble(v, s) || s < 0) {
+        error = "--seconds expects a number of seconds >= 0, got \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.seconds = s;
+    } else if (a == "--fixed-dt") {
+      double s = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parseDouble(v, s) || s <= 0 || s > 1) {
+        error = "--fixed-dt expects a frame time in (0, 1] seconds, got \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.fixedDt = s;
+    } else if (a == "--scene") {
+      long long n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parseInt(v, 0, 1000, n)) {
+        error = "--scene expects a scene build index, got \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.scene = static_cast<int>(n);
+    } else if (a == "--mode") {
+      if (!value(v)) return std::nullopt;
+      if (v != "stage" && v != "survival" && v != "bonus") {
+        error = "--mode expects stage, survival or bonus, got \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.mode = v;
+    } else if (a == "--seed") {
+      long long n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parseInt(v, 0, std::numeric_limits<long long>::max(), n)) {
+        error = "--seed expects a whole number, got \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.seed = static_cast<unsigned long long>(n);
+    } else if (a == "--data-dir") {
+      if (!value(v)) return std::nullopt;
+      if (v.empty()) {
+        error = "--data-dir expects a folder";
+        return std::nullopt;
+      }
+      o.dataDir = v;
+    } else if (a == "--screenshot") {
+      if (!value(v)) return std::nullopt;
+      o.screenshot = v;
+    } else if (a == "--export-sounds") {
+      if (!value(v)) return std::nullopt;
+      o.exportSounds = v;
+    } else if (a == "--window") {
+      if (!value(v)) return std::nullopt;
+      const auto x = v.find('x');
+      long long w = 0, h = 0;
+      if (x == std::string::npos || !parseInt(v.substr(0, x), 64, 16384, w) ||
+          !parseInt(v.substr(x + 1), 64, 16384, h)) {
+        error = "--window expects WIDTHxHEIGHT, e.g. 1560x720, got \"" + v + "\"";
+        return std::nullopt;
+      }
+      o.windowWidth = static_cast<int>(w);
+      o.windowHeight = static_cast<int>(h);
+    } else if (a == "--set-pref") {
+      if (!value(v)) return std::nullopt;
+      PrefWrite w;
+      if (!parsePrefWrite(v, w, error)) return std::nullopt;
+      o.setPrefs.push_back(std::move(w));
+    } else {
+      error = "unknown option \"" + a + "\" (see --help)";
+      return std::nullopt;
+    }
+  }
+  if (o.frames && o.seconds) {
+    error = "--frames and --seconds cannot be used together";
+    return std::nullopt;
+  }
+  return o;
+}
+
+}  // namespace app

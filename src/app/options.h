@@ -1,0 +1,41 @@
+#pragma once
+// The command line of the rotline program.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct PrefWrite {
+  enum class Type { Int, Float, String } type;
+  std::string key;
+  int i = 0;
+  float f = 0.0f;
+  std::string s;
+};
+
+struct Options {
+  bool help = false;
+  bool headless = false;
+  bool autoplay = false;
+  bool printPrefs = false;
+  bool fullscreen = false;
+  int scene = 0;
+  std::optional<std::string> mode;  // stage | survival | bonus
+  unsigned long long seed = 1;
+  std::optional<long long> frames;
+  std::optional<double> seconds;
+  double fixedDt = 1.0 / 60.0;
+  std::optional<std::string> dataDir;
+  std::optional<std::string> screenshot;
+  std::optional<std::string> exportSounds;
+  int windowWidth = 1560;
+  int windowHeight = 720;
+  std::vector<PrefWrite> setPrefs;
+};
+
+// Parses argv; on a bad argument returns nullopt and sets `error` to a message naming it.
+std::optional<Options> parseOptions(const std::vector<std::string>& args, std::string& error);
+const char* usage();
+
+}  // namespace app

@@ -1,0 +1,126 @@
+#include "app/session.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/log.h"
+#include "engine/core/services.h"
+#include "engine/scene/scene_manager.h"
+#include "game/state/game_configuration.h"
+
+namespace app {
+
+std::string defaultDataDir() {
+  if (char* p = SDL_GetPrefPath("", "rotline")) {
+    std::string s = p;
+    SDL_free(p);
+    return s;
+  }
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : ".") + "/.local/share/rotline";
+}
+
+Session::Session(const Options& options) : options_(options) {}
+
+Session::~Session() {
+  world_.reset();
+  if (prefs_) prefs_->commit();
+  if (engine::Prefs::current() == prefs_.get()) engine::Prefs::setCurrent(nullptr);
+}
+
+bool Session::openStore(std::string& error) {
+  const std::string dir = options_.dataDir ? *options_.dataDir : defaultDataDir();
+  prefs_ = engine::Prefs::open(std::filesystem::path(dir) / "prefs.db");
+  if (!prefs_) {
+    error = "cannot open the preferences store in " + dir;
+    return false;
+  }
+  engine::Prefs::setCurrent(prefs_.get());
+  for (const auto& w : options_.setPrefs) {
+    switch (w.type) {
+      case PrefWrite::Type::Int:
+        prefs_->setInt(w.key, w.i);
+        break;
+      case PrefWrite::Type::Float:
+        prefs_->setFloat(w.key, w.f);
+        break;
+      case PrefWrite::Type::String:
+        prefs_->setString(w.key, w.s);
+        break;
+    }
+  }
+  prefs_->commit();
+  return true;
+}
+
+bool Session::start(std::string& error) {
+  world_ = std::make_unique<engine::World>(options_.seed);
+  world_->time().fixedDeltaTime = 0.02f;
+  engine::Prefs* prefs = prefs_.get();
+  world_->onFrameEnd([prefs] { prefs->commit(); });
+  world_->onSceneChange([prefs] { prefs->commit(); });
+  if (!world_->scenes().loadBuildList()) {
+    error = world_->scenes().lastError();
+    return false;
+  }
+  if (!world_->scenes().loadScene(0)) {
+    error = world_->scenes().lastError();
+    return false;
+  }
+  if (options_.mode) {
+    const int levelType = *options_.mode == "bonus" ? 1 : *options_.mode == "survival" ? 2 : 0;
+    game::GameConfiguration::SetIntegerGameKeyValue(game::GameConfiguration::gameLevelTypeKey, levelType);
+  }
+  if (options_.scene != 0) {
+    if (options_.scene >= world_->scenes().sceneCount()) {
+      error = "--scene " + std::to_string(options_.scene) + ": the game has scenes 0 to " +
+              std::to_string(world_->scenes().sceneCount() - 1);
+      return false;
+    }
+    // One frame of the first scene creates and starts the state holders.
+    world_->step(static_cast<float>(options_.fixedDt));
+    if (!world_->scenes().loadScene(options_.scene)) {
+      error = world_->scenes().lastError();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Session::frame(float dt) {
+  const auto t0 = std::chrono::steady_clock::now();
+  world_->step(dt);
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  ++stats_.frames;
+  stats_.totalMs += ms;
+  stats_.maxMs = std::max(stats_.maxMs, ms);
+  stats_.samples.push_back(static_cast<float>(ms));
+  return !engine::services::quitRequested();
+}
+
+std::string Session::summaryJson() const {
+  nlohmann::json j;
+  const int levelType = game::GameConfiguration::GetIntegerGameKeyValue(game::GameConfiguration::gameLevelTypeKey);
+  j["mode"] = levelType == 1 ? "bonus" : levelType == 2 ? "survival" : "stage";
+  j["scene"] = world_ ? world_->scenes().activeSceneIndex() : -1;
+  j["level"] = game::GameConfiguration::GetIntegerGameKeyValue(game::GameConfiguration::gamePlayerLevelKey);
+  j["frames"] = stats_.frames;
+  j["gameSeconds"] = world_ ? world_->time().time : 0.0;
+  j["outcome"] = engine::services::quitRequested() ? "quit" : "ran";
+  std::vector<float> sorted = stats_.samples;
+  std::sort(sorted.begin(), sorted.end());
+  auto pct = [&](double p) {
+    return sorted.empty() ? 0.0 : static_cast<double>(sorted[static_cast<std::size_t>(p * (sorted.size() - 1))]);
+  };
+  j["frameMs"] = {{"mean", stats_.frames ? stats_.totalMs / static_cast<double>(stats_.frames) : 0.0},
+                  {"p50", pct(0.5)},
+                  {"p99", pct(0.99)},
+                  {"max", stats_.maxMs}};
+  return j.dump();
+}
+
+}  // namespace app

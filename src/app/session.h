@@ -1,0 +1,46 @@
+#pragma once
+// One run of the program: opens the store, applies the command line's writes, loads the
+// first scene and steps frames until asked to stop.
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "engine/prefs/prefs.h"
+#include "engine/scene/world.h"
+
+namespace app {
+
+struct FrameStats {
+  long long frames = 0;
+  double totalMs = 0.0;
+  double maxMs = 0.0;
+  std::vector<float> samples;  // per-frame milliseconds, for percentiles
+};
+
+class Session {
+ public:
+  explicit Session(const Options& options);
+  ~Session();
+
+  // Opens the store and applies --set-pref. False with `error` set when it cannot.
+  bool openStore(std::string& error);
+  engine::Prefs& store() { return *prefs_; }
+  // Loads scene 0 (and then --scene N); false with `error` naming the file and field.
+  bool start(std::string& error);
+  // One frame of dt seconds of real time; returns false when the game asked to quit.
+  bool frame(float dt);
+  engine::World& world() { return *world_; }
+  const FrameStats& stats() const { return stats_; }
+  // The closing one-line JSON of a headless run.
+  std::string summaryJson() const;
+
+ private:
+  Options options_;
+  std::unique_ptr<engine::Prefs> prefs_;
+  std::unique_ptr<engine::World> world_;
+  FrameStats stats_;
+};
+
+std::string defaultDataDir();
+
+}  // namespace app

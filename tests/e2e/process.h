@@ -1,0 +1,13 @@
+#pragma once
+// Runs the game's binary as a child process (no shell) and collects what it printed.
+#include <map>
+#include <string>
+#include <vector>
+
+namespace e2e {
+struct Result {
+  int exitCode = -1;
+  std::string out, err;
+};
+Result run(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+}  // namespace e2e
