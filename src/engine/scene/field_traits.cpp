@@ -67,9 +67,19 @@ void readFieldsInto(void* owner, const std::vector<FieldInfo>& fields, const nlo
     if ((field->min || field->max) && it.value().is_number()) {
       const double v = it.value().get<double>();
       if ((field->min && v < *field->min) || (field->max && v > *field->max)) {
-        std::string range = "[" + (field->min ? std::to_string(*field->min) : std::string("-inf")) + ", " +
-                            (field->max ? std::to_string(*field->max) : std::string("inf")) + "]";
-        ctx.fail("value " + describeJson(it.value()) + " is outside " + range);
+        auto bound = [](const std::optional<double>& b, const char* none) {
+          if (!b) return std::string(none);
+          nlohmann::json n = *b;  // prints 10 as 10, 0.5 as 0.5
+          return n.dump();
+        };
+        std::string msg = "value ";
+        msg += describeJson(it.value());
+        msg += " is outside [";
+        msg += bound(field->min, "-inf");
+        msg += ", ";
+        msg += bound(field->max, "inf");
+        msg += "]";
+        ctx.fail(msg);
       }
     }
     field->read(owner, it.value(), ctx);

@@ -1,0 +1,113 @@
+#pragma once
+// The preferences store: every piece of the player's progress and settings, as a
+// persistent map from case-sensitive string keys to 32-bit integers, floats and strings.
+//
+// The three types are kept apart: one key may hold an int and a float at once, and each
+// typed getter sees only its own type. Reads and writes go to a map in memory, so a write
+// is seen by every reader at once and costs no I/O; commit() writes everything changed
+// since the last commit to an SQLite database (WAL journal) in one transaction. A process
+// kill loses at most the writes since the last commit and never corrupts the file.
+//
+// Main thread only: the API has no locking. A file store runs one helper thread of its
+// own, which folds the write-ahead log back into the file; that takes fsyncs, which must
+// not land on a frame. Do not fork while a file store is open.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class Prefs {
+ public:
+  // Opens (or creates, with its folders) the database at `file`. Never fails: a corrupt
+  // database is moved aside and replaced by an empty one; when the file cannot be used
+  // at all the store falls back to memory only. Both cases are logged.
+  static std::unique_ptr<Prefs> open(const std::filesystem::path& file);
+  // A store that keeps nothing after it is destroyed (tests, fallback).
+  static std::unique_ptr<Prefs> inMemory();
+
+  // The process-wide store that game code reaches through static accessors. Not owned;
+  // a store that is destroyed while current clears it.
+  static Prefs* current();
+  static void setCurrent(Prefs* prefs);
+
+  ~Prefs();  // commits what is pending
+  Prefs(const Prefs&) = delete;
+  Prefs& operator=(const Prefs&) = delete;
+
+  std::optional<int> getInt(std::string_view key) const;
+  std::optional<float> getFloat(std::string_view key) const;
+  std::optional<std::string> getString(std::string_view key) const;
+
+  void setInt(std::string_view key, int value);
+  // NaN and infinities cannot be stored (no reader could make sense of them); such a
+  // write is refused with a warning and the previous value stays.
+  void setFloat(std::string_view key, float value);
+  void setString(std::string_view key, std::string_view value);
+
+  bool hasKey(std::string_view key) const;  // of any type
+  void deleteKey(std::string_view key);     // all types of the key
+  void deleteAll();
+
+  // Writes every change since the last successful commit in one transaction. On failure
+  // the changes stay pending for the next call and false is returned. Cheap when nothing
+  // changed, so it can run every frame.
+  bool commit();
+  bool dirty() const;
+
+  struct Entry {
+    std::string key;
+    std::optional<int> i;
+    std::optional<float> f;
+    std::optional<std::string> s;
+  };
+  std::vector<Entry> entries() const;  // sorted by key, byte order
+  // Every entry on one line, keys sorted, each type of a key under its own name:
+  // {"dollars":{"int":300},"playerName":{"string":"Ann"},"x":{"float":1.5,"int":2}}
+  std::string toJson() const;
+
+  const std::filesystem::path& file() const { return file_; }  // empty when in memory
+  // Where open() moved a corrupt database, if it found one.
+  std::optional<std::filesystem::path> movedAsideTo() const { return movedAsideTo_; }
+
+ private:
+  // Bit per type, in the dirty mask of a slot.
+  enum : std::uint8_t { kIntBit = 1, kFloatBit = 2, kStringBit = 4 };
+
+  struct Slot {
+    std::optional<int> i;
+    std::optional<float> f;
+    std::optional<std::string> s;
+    std::uint8_t dirty = 0;  // types whose stored row must be rewritten or deleted
+    bool empty() const { return !i && !f && !s; }
+  };
+  using Map = std::map<std::string, Slot, std::less<>>;
+
+  struct Db;                 // the SQLite connection and its prepared statements
+  class Checkpointer;        // folds the write-ahead log back into the file, off the main thread
+  enum class Outcome : int;  // of attaching a database file
+
+  Prefs();
+  Outcome attach(const std::filesystem::path& file, std::string& why);
+  Outcome load(Db& db, std::string& why, std::vector<std::string>& warnings);
+  Map::iterator slotFor(std::string_view key);
+  void markDirty(Map::iterator it, std::uint8_t bits);
+  bool commitToDb();
+  void settle();  // forgets dirty marks once the changes are stored
+
+  Map map_;
+  std::vector<Map::iterator> dirtyList_;  // slots with a non-zero dirty mask
+  bool clearAll_ = false;                 // deleteAll() since the last commit
+  std::unique_ptr<Db> db_;
+  std::unique_ptr<Checkpointer> checkpointer_;
+  std::filesystem::path file_;
+  std::optional<std::filesystem::path> movedAsideTo_;
+  bool failing_ = false;  // the last commit failed; keeps a failing disk from flooding the log
+};
+
+}  // namespace engine
