@@ -39,11 +39,8 @@ nlohmann::json zombieDoc() {
   for (const char* b : {"Hips", "Spine", "Chest", "Neck", "Head", "UpperArm.L", "LowerArm.L", "UpperArm.R",
                         "LowerArm.R", "UpperLeg.L", "LowerLeg.L", "UpperLeg.R", "LowerLeg.R", "Jaw"})
     bones.push_back({{"name", b}, {"position", {0.0, 0.1, 0.0}}});
-  return {{"object",
-           {{"name", "Zombie"},
-            {"tag", "Enemy"},
-            {"behaviours", {{{"type", "Walker"}}}},
-            {"children", bones}}}};
+  return {
+      {"object", {{"name", "Zombie"}, {"tag", "Enemy"}, {"behaviours", {{{"type", "Walker"}}}}, {"children", bones}}}};
 }
 
 void populate(engine::World& w, int n) {
