@@ -40,6 +40,8 @@ class Behaviour : public Object {
   virtual void lateUpdate() {}
   virtual void onDisable() {}
   virtual void onDestroy() {}
+  // The app went to the background (true) or came back (false).
+  virtual void onApplicationPause(bool paused) { (void)paused; }
 
   // Scheduled calls of this behaviour's own registered methods, on game time.
   void invoke(std::string_view method, float delay);

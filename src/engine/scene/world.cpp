@@ -254,6 +254,21 @@ void World::run(int frames, float dt) {
   for (int i = 0; i < frames; ++i) step(dt);
 }
 
+void World::setApplicationPaused(bool paused) {
+  if (appPaused_ == paused) return;
+  appPaused_ = paused;
+  std::vector<ObjectId> ids;
+  for (GameObject* o : objects_) ids.push_back(o->id());
+  for (ObjectId id : ids) {
+    auto* o = static_cast<GameObject*>(lookupObject(id));
+    if (!o) continue;
+    for (std::size_t i = 0; i < o->behaviours_.size(); ++i) {
+      Behaviour& b = *o->behaviours_[i];
+      if (b.awoken_) guarded(b, "onApplicationPause", [&] { b.onApplicationPause(paused); });
+    }
+  }
+}
+
 void World::notifySceneChange() {
   for (auto& hook : sceneChangeHooks_) hook();
 }

@@ -73,6 +73,9 @@ class World {
   void onFrameEnd(std::function<void()> hook) { frameEndHooks_.push_back(std::move(hook)); }
   void onSceneChange(std::function<void()> hook) { sceneChangeHooks_.push_back(std::move(hook)); }
   void notifySceneChange();
+  // Tells every awake behaviour that the app was paused or resumed.
+  void setApplicationPaused(bool paused);
+  bool applicationPaused() const { return appPaused_; }
 
   // --- scheduled calls and routines (Behaviour's methods forward here) ---
   void schedule(Behaviour& b, std::string_view method, float delay, float period);
@@ -155,6 +158,7 @@ class World {
   std::vector<std::function<void()>> sceneChangeHooks_;
   float fixedAccumulator_ = 0.0f;
   bool inFrame_ = false;
+  bool appPaused_ = false;
 };
 
 // ---- templates ----
