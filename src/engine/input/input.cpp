@@ -1,0 +1,113 @@
+#include "engine/input/input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/math.h"
+#include "engine/scene/world.h"
+
+namespace engine {
+namespace {
+
+// How fast getAxis() follows keyboard movement: units per second toward the key's value,
+// and back toward 0 once it is let go. 3 reaches full speed in a third of a second.
+constexpr float kAxisSensitivity = 3.0f;
+constexpr float kAxisGravity = 3.0f;
+
+bool isMovement(std::size_t axis) { return axis == index(Axis::Horizontal) || axis == index(Axis::Vertical); }
+
+float finiteOr0(float v) { return std::isfinite(v) ? v : 0.0f; }
+
+// One step of the keyboard easing: toward the target, snapping through 0 when the key
+// reverses so a strafe from left to right does not coast through the middle.
+float ease(float current, float target, float dt) {
+  if (target == 0.0f) return moveTowards(current, 0.0f, kAxisGravity * dt);
+  if (current != 0.0f && (current > 0.0f) != (target > 0.0f)) current = 0.0f;
+  return moveTowards(current, target, kAxisSensitivity * dt);
+}
+
+}  // namespace
+
+Input::Input(World& world) : world_(world) {}
+Input::~Input() = default;
+
+void Input::removeSource(const InputSource& source) {
+  std::erase_if(sources_, [&](const auto& s) { return s.get() == &source; });
+}
+
+void Input::resetSources() {
+  for (auto& s : sources_) s->reset();
+}
+
+void Input::beginFrame() {
+  const Time& time = world_.time();
+  InputFrame frame;
+  frame.dt = std::clamp(time.unscaledDeltaTime, 0.0f, time.maximumDeltaTime);
+  for (auto& s : sources_)
+    if (s->enabled()) s->contribute(frame);
+
+  for (std::size_t a = 0; a < kAxisCount; ++a) {
+    const float digital = finiteOr0(frame.digital[a]);
+    const float analog = finiteOr0(frame.analog[a]);
+    if (isMovement(a)) {
+      const float digitalTarget = std::clamp(digital, -1.0f, 1.0f);
+      easedDigital_[a] = ease(easedDigital_[a], digitalTarget, frame.dt);
+      raw_[a] = std::clamp(digital + analog, -1.0f, 1.0f);
+      smoothed_[a] = std::clamp(easedDigital_[a] + analog, -1.0f, 1.0f);
+    } else {
+      // Look deltas are not clamped: a fast flick is a large turn.
+      raw_[a] = smoothed_[a] = digital + analog;
+    }
+  }
+
+  prevButtons_ = buttons_;
+  buttons_ = frame.buttons;
+  for (std::size_t b = 0; b < kButtonCount; ++b) {
+    const float v = std::clamp(finiteOr0(frame.buttonValues[b]), 0.0f, 1.0f);
+    buttonValues_[b] = buttons_.test(b) ? 1.0f : v;
+  }
+  prevKeys_ = keys_;
+  keys_ = frame.keys;
+}
+
+void Input::warnUnknown(std::string_view kind, std::string_view name) const {
+  std::string key = std::string(kind) + ':' + std::string(name);
+  if (!warned_.insert(std::move(key)).second) return;
+  log::warn("input", "no input " + std::string(kind) + " named \"" + std::string(name) + "\"; it reads as " +
+                         (kind == "axis" ? "0" : "false"));
+}
+
+float Input::getAxis(std::string_view name) const {
+  if (auto a = axisFromName(name)) return getAxis(*a);
+  if (auto b = buttonFromName(name)) return getButtonValue(*b);
+  warnUnknown("axis", name);
+  return 0.0f;
+}
+
+float Input::getAxisRaw(std::string_view name) const {
+  if (auto a = axisFromName(name)) return getAxisRaw(*a);
+  if (auto b = buttonFromName(name)) return getButtonValue(*b);
+  warnUnknown("axis", name);
+  return 0.0f;
+}
+
+bool Input::getButton(std::string_view name) const {
+  if (auto b = buttonFromName(name)) return getButton(*b);
+  warnUnknown("button", name);
+  return false;
+}
+
+bool Input::getButtonDown(std::string_view name) const {
+  if (auto b = buttonFromName(name)) return getButtonDown(*b);
+  warnUnknown("button", name);
+  return false;
+}
+
+bool Input::getButtonUp(std::string_view name) const {
+  if (auto b = buttonFromName(name)) return getButtonUp(*b);
+  warnUnknown("button", name);
+  return false;
+}
+
+}  // namespace engine

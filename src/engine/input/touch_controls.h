@@ -1,0 +1,112 @@
+#pragma once
+// On-screen touch controls for phones: a floating move stick on the left, drag-to-look on the
+// right, and buttons (fire, aim, run, jump, crouch, reload, melee, grenade, grenade charge,
+// weapon switch) placed by data/touch_layout.json.
+//
+// Fingers are tracked by id, so moving, looking and firing at once all work. Each finger's
+// role is settled when it lands: on a button it is that button's (and a finger that lands on
+// a "looks" button, fire, also turns the view as it drags, as shooters on phones do); else
+// left of the split it places the stick where it landed; else it looks. A finger never
+// changes role while it is down.
+//
+// The platform feeds touches in screen pixels; a touch the UI layer claimed (a menu button
+// over the controls) is passed with overUi set and ignored for its whole life. The renderer
+// draws controls() semi-transparent.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/input/input_source.h"
+#include "engine/input/touch_layout.h"
+
+namespace engine {
+
+struct TouchRect {
+  Vec2 min{0.0f}, max{0.0f};
+  bool contains(Vec2 p) const { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
+};
+
+// One control as a drawer needs it, in screen pixels.
+struct TouchControl {
+  enum class Kind { Stick, Button };
+  Kind kind = Kind::Button;
+  std::string name;  // "stick", or the layout's button name
+  std::optional<Button> button;
+  std::optional<Key> key;
+  Vec2 center{0.0f};  // the stick's base: where the thumb landed, or its rest place
+  float radius = 0.0f;
+  bool pressed = false;  // a finger is on it, or a toggle is on; the stick: a thumb is on it
+  bool toggle = false;
+  Vec2 knob{0.0f};  // the stick's knob (== center at rest); buttons: == center
+};
+
+class TouchControls final : public InputSource {
+ public:
+  // With the layout from data/touch_layout.json (the built-in one if that cannot be read).
+  TouchControls();
+  explicit TouchControls(TouchLayout layout);
+
+  void setLayout(TouchLayout layout);
+  const TouchLayout& layout() const { return layout_; }
+  // The screen in pixels. Fingers down are let go (a rotation moves every control).
+  void setScreenSize(float width, float height);
+  Vec2 screenSize() const { return screen_; }
+  float scale() const { return layout_.scaleFor(screen_); }
+
+  // Screen pixels, y down. A repeated down for an id still held first lets the old touch go.
+  void touchDown(std::int64_t id, float x, float y, bool overUi = false);
+  void touchMove(std::int64_t id, float x, float y);
+  void touchUp(std::int64_t id, float x, float y);
+  // Every finger lifted at once (the system cancelled the touches).
+  void cancelTouches();
+
+  // The stick first, then the buttons in layout order.
+  const std::vector<TouchControl>& controls() const { return controls_; }
+  const TouchControl* control(std::string_view name) const;
+  TouchRect stickZone() const;
+  TouchRect lookZone() const;
+  // The stick's reading after the dead zone: x right, y forward, length at most 1.
+  Vec2 stickValue() const { return stickValue_; }
+  int fingerCount() const { return static_cast<int>(fingers_.size()); }
+
+  void contribute(InputFrame& frame) override;
+  // Lifts every finger and switches every toggle off.
+  void reset() override;
+
+ private:
+  enum class Role { Stick, Look, Button };
+  struct Finger {
+    std::int64_t id;
+    Role role;
+    std::size_t control = 0;  // index into controls_ for Role::Button
+    bool looks = false;
+    Vec2 last{0.0f};
+  };
+  struct ButtonState {
+    int fingers = 0;
+    bool touchedSinceFrame = false;  // a tap shorter than a frame still reads for one frame
+    bool on = false;                 // toggles
+  };
+
+  void layOut();
+  Finger* find(std::int64_t id);
+  void release(std::size_t fingerIndex, Vec2 at);
+  void moveFinger(Finger& f, Vec2 p);
+  void updateStick(Vec2 p);
+  void resetStick();
+  int hitButton(Vec2 p) const;
+  bool stickOwned() const;
+
+  TouchLayout layout_;
+  Vec2 screen_{1280.0f, 720.0f};
+  std::vector<TouchControl> controls_;  // [0] is the stick
+  std::vector<ButtonState> buttons_;    // per layout button (controls_[i + 1])
+  std::vector<Finger> fingers_;
+  Vec2 stickValue_{0.0f};
+  Vec2 lookPixels_{0.0f};  // finger travel since the last frame, screen pixels
+};
+
+}  // namespace engine

@@ -1,0 +1,71 @@
+#pragma once
+// Where the on-screen touch controls sit, read from data/touch_layout.json. Sizes and
+// positions are in a reference canvas (1280×720) and scale with the screen's height, so a
+// control is the same physical share of the screen's height on every phone; each control is
+// anchored to the left or right edge, so on a wider screen (21:9) it keeps its distance from
+// that edge and stays under the thumb instead of drifting toward the middle.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/core/math.h"
+#include "engine/input/input_names.h"
+
+namespace engine {
+
+enum class TouchAnchor {
+  Left,    // x is the distance of the centre from the left edge
+  Right,   // x is the distance of the centre from the right edge
+  Center,  // x is the offset from the middle of the screen
+};
+
+struct TouchButtonSpec {
+  std::string name;              // unique; what a drawer picks an icon by
+  std::optional<Button> button;  // exactly one of button and key
+  std::optional<Key> key;
+  TouchAnchor anchor = TouchAnchor::Right;
+  Vec2 position{0.0f};               // reference units; y from the top
+  float radius = 50.0f;              // reference units
+  bool toggle = false;               // a tap switches it on, the next tap off (aim, run)
+  bool looks = false;                // a finger that starts here and drags also turns the view (fire)
+  bool clearOnStickRelease = false;  // a toggle that switches off when the move thumb lifts (run)
+};
+
+struct TouchStickSpec {
+  TouchAnchor anchor = TouchAnchor::Left;
+  Vec2 rest{220.0f, 540.0f};  // where the stick is drawn while no thumb is on it
+  float radius = 110.0f;      // full deflection, reference units
+  float deadZone = 0.12f;     // fraction of the radius that reads as rest
+};
+
+struct TouchLayout {
+  Vec2 reference{1280.0f, 720.0f};
+  // Fraction of the screen's width: a thumb landing left of it (and on no button) places the
+  // stick, right of it drags the view.
+  float split = 0.5f;
+  // Look units per reference pixel of finger travel. 3/64: a swipe across half the
+  // reference width (640) is 30 units, 90° at the game's sensitivity 3.
+  float lookPerPixel = 3.0f / 64.0f;
+  // Buttons answer a little outside their drawn circle; thumbs are imprecise.
+  float hitScale = 1.15f;
+  TouchStickSpec stick;
+  std::vector<TouchButtonSpec> buttons;
+
+  // Validates and reads a layout document; throws DataError naming the file and the JSON
+  // pointer of the first fault.
+  static TouchLayout parse(const nlohmann::json& doc, const std::string& file);
+  // data/touch_layout.json; a missing or malformed file is logged and the built-in layout
+  // returned, so the game stays playable.
+  static TouchLayout load();
+  // The layout the game ships with, for when the file cannot be used.
+  static TouchLayout builtIn();
+
+  // Screen pixels per reference unit on a screen of that size.
+  float scaleFor(Vec2 screen) const { return screen.y > 0.0f ? screen.y / reference.y : 1.0f; }
+  // A reference position with its anchor, in screen pixels.
+  Vec2 place(TouchAnchor anchor, Vec2 position, Vec2 screen) const;
+};
+
+}  // namespace engine

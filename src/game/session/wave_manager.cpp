@@ -1,0 +1,281 @@
+#include "game/session/wave_manager.h"
+
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/scene_loader.h"
+#include "engine/scene/world.h"
+#include "game/session/damage_manager.h"
+#include "game/session/zombie_ui_manager.h"
+#include "game/state/game_configuration.h"
+
+namespace game {
+
+ROTLINE_BEHAVIOUR(WaveManager) {
+  t.field("missions", &WaveManager::missions);
+  t.field("BonusMission", &WaveManager::BonusMission);
+  t.field("zombies", &WaveManager::zombies);
+  t.field("zombieBoss", &WaveManager::zombieBoss);
+  t.field("startText", &WaveManager::startText);
+  t.field("deactiveForBonus", &WaveManager::deactiveForBonus);
+  t.field("activeForBonus", &WaveManager::activeForBonus);
+  t.field("weaponRoot", &WaveManager::weaponRoot);
+  t.field("bloodExplosion", &WaveManager::bloodExplosion);
+  t.field("bloodHead", &WaveManager::bloodHead);
+  t.field("simpleZombieHp", &WaveManager::simpleZombieHp).range(1, 100000);
+  t.field("bossHp", &WaveManager::bossHp).range(1, 100000);
+  t.field("simpleZombieDamage", &WaveManager::simpleZombieDamage).range(0, 1000);
+  t.field("bossDamage", &WaveManager::bossDamage).range(0, 1000);
+  t.field("num_Waves", &WaveManager::num_Waves).range(1, 100000);
+  t.field("num_zombies_first_wave", &WaveManager::num_zombies_first_wave).range(1, 1000);
+  t.field("max_zombies", &WaveManager::max_zombies).range(1, 100);
+  t.field("bonusTimeLeft", &WaveManager::bonusTimeLeft).range(0, 3600);
+  t.method("ZombieSpawn", &WaveManager::ZombieSpawn);
+  t.method("BonusZombieSpawn", &WaveManager::BonusZombieSpawn);
+  t.method("SlowTime", &WaveManager::SlowTime);
+}
+
+LevelType levelTypeFromKey(int stored) {
+  if (stored == 1) return LevelType::Bonus;
+  if (stored == 2) return LevelType::Survival;
+  return LevelType::Stage;
+}
+
+namespace {
+void show(const engine::Handle<engine::GameObject>& o, bool on) {
+  if (o) o->setActive(on);
+}
+}  // namespace
+
+const MissionItems* WaveManager::environment() const {
+  if (levelType == LevelType::Bonus) return &BonusMission;
+  if (mission_num >= 0 && mission_num < static_cast<int>(missions.size()))
+    return &missions[static_cast<std::size_t>(mission_num)];
+  return nullptr;
+}
+
+void WaveManager::awake() {
+  levelType = levelTypeFromKey(GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameLevelTypeKey));
+  if (!headshotSound) headshotSound = gameObject().getComponent<engine::AudioSource>();
+  show(weaponRoot, true);
+  engine::GameObject* p = nullptr;
+  for (engine::GameObject* o : world().findWithTag("Player")) {
+    p = o;
+    break;
+  }
+  player = p ? p : world().find("Player");
+
+  if (levelType == LevelType::Bonus) {
+    mission_num = 0;
+    show(BonusMission.spawnParentObj, true);
+  } else if (missions.empty()) {
+    engine::log::error("session", "the wave manager has no environments: nothing to play");
+  } else {
+    const int prev = GameConfiguration::GetIntegerGameKeyValue("PrevEnv");
+    const int count = static_cast<int>(missions.size());
+    if (count == 1) {
+      // One environment cannot differ from the last one; play it anyway.
+      engine::log::warn("session", "only one environment: it is played every session");
+      mission_num = 0;
+    } else {
+      // A stored index outside the list (an old or tampered save) lets the first draw stand.
+      do mission_num = random().range(0, count);
+      while (mission_num == prev);
+    }
+    GameConfiguration::SetIntegerGameKeyValue("PrevEnv", mission_num);
+    show(missions[static_cast<std::size_t>(mission_num)].spawnParentObj, true);
+  }
+  if (const MissionItems* env = environment(); env && player)
+    player->broadcastMessage("SetStartAngles", env->startRotAngles);
+}
+
+void WaveManager::start() {
+  if (!instance) instance = this;
+  const MissionItems* env = environment();
+  switch (levelType) {
+    case LevelType::Survival:
+      if (env) placePlayer(*env);
+      simpleZombieDamage = 5;
+      bossDamage = 10;
+      simpleZombieHp = 100;
+      num_Waves = 1000;
+      num_zombies_first_wave = 12;
+      max_zombies = 6;
+      // The first survival wave gets its count like every later one, so the HUD is never blank.
+      zombiesLeft_currWave = num_zombies_first_wave;
+      updateCountLabel();
+      swapBonusObjects();
+      invoke("ZombieSpawn", 9.0f);
+      break;
+    case LevelType::Bonus:
+      if (startText) startText->gameObject().setActive(true);
+      placePlayer(BonusMission);
+      swapBonusObjects();
+      invokeRepeating("BonusZombieSpawn", 2.0f, 1.0f);
+      break;
+    case LevelType::Stage:
+      if (env) {
+        placePlayer(*env);
+        if (env->barrel) env->barrel->sendMessage("SetGrenadeBarrel", true);
+      }
+      if (GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gamePlayerLevelKey) == 0)
+        GameConfiguration::SetIntegerGameKeyValue(GameConfiguration::gamePlayerLevelKey, 1);
+      level = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gamePlayerLevelKey);
+      setDifficulty();
+      zombiesLeft_currWave = num_zombies_first_wave;
+      updateCountLabel();
+      invoke("ZombieSpawn", 3.0f);
+      break;
+  }
+}
+
+void WaveManager::placePlayer(const MissionItems& env) {
+  player_spawnPoint = env.player_spawn_point;
+  if (player && player_spawnPoint) player->setPosition(player_spawnPoint->position());
+}
+
+void WaveManager::swapBonusObjects() {
+  for (const auto& o : deactiveForBonus) show(o, false);
+  for (const auto& o : activeForBonus) show(o, true);
+}
+
+void WaveManager::setDifficulty() {
+  struct Row {
+    int upTo;        // highest level of the row
+    int hp, bossHp;  // bossHp 0: unchanged
+    float damage, bossDamage;
+    int waves, firstWave, maxZombies;
+  };
+  static constexpr Row kRows[] = {
+      {1, 80, 0, 5, 10, 2, 10, 5},
+      {3, 80, 0, 5, 10, 2, 11, 5},
+      {6, 100, 160, 7, 10, 3, 12, 6},
+      {10, 120, 180, 8, 10, 4, 12, 6},
+  };
+  for (const Row& r : kRows)
+    if (level <= r.upTo) {
+      simpleZombieHp = r.hp;
+      if (r.bossHp) bossHp = r.bossHp;
+      simpleZombieDamage = r.damage;
+      bossDamage = r.bossDamage;
+      num_Waves = r.waves;
+      num_zombies_first_wave = r.firstWave;
+      max_zombies = r.maxZombies;
+      return;
+    }
+  simpleZombieHp = 180;
+  bossHp = random().range(200, 250);
+  simpleZombieDamage = 10;
+  bossDamage = 12;
+  num_Waves = 4;
+  num_zombies_first_wave = random().range(12, 15);
+  max_zombies = 6;
+}
+
+// "left/size" on the HUD. Bonus sessions count no waves, so their label is left alone.
+void WaveManager::updateCountLabel() {
+  if (levelType == LevelType::Bonus) return;
+  if (ZombieUIManager* hud = ZombieUIManager::instance.get())
+    hud->setZombieCount(std::to_string(zombiesLeft_currWave) + "/" + std::to_string(num_zombies_first_wave));
+}
+
+engine::GameObject* WaveManager::spawnZombie(const engine::TemplateRef& tpl, const engine::Vec3& at,
+                                             const engine::Quat& rot, int hp) {
+  engine::GameObject* z = engine::instantiate(world(), tpl, at, rot);
+  if (!z) return nullptr;
+  if (auto* dm = z->getComponentInChildren<DamageManager>(true)) dm->hp = hp;
+  return z;
+}
+
+void WaveManager::ZombieSpawn() {
+  const MissionItems* env = levelType == LevelType::Bonus ? nullptr : environment();
+  if (!env || env->zombie_spawnPoints.empty() || zombies.empty()) {
+    engine::log::error("session", "cannot spawn: the environment has no spawn points or there are no zombie templates");
+    return;
+  }
+  const auto& points = env->zombie_spawnPoints;
+  auto pointAt = [&](int i) {
+    const auto& p = points[static_cast<std::size_t>(i)];
+    return p ? p->position() : engine::Vec3(0.0f);
+  };
+  const int kinds = std::min<int>(max_zombies, static_cast<int>(zombies.size()));
+  const int point = random().range(0, static_cast<int>(points.size()));
+  const int kind = random().range(0, kinds);
+  spawnZombie(zombies[static_cast<std::size_t>(kind)], pointAt(point), engine::Quat(1, 0, 0, 0), simpleZombieHp);
+  ++total_zombies;
+  ++zombies_in_scene;
+  ++zombies_spawned;
+
+  if (zombies_spawned == 4 && level >= 4 && !zombieBoss.empty()) {
+    const int bossKind = level >= 8 ? random().range(0, static_cast<int>(zombieBoss.size())) : 0;
+    const int bossPoint = random().range(0, static_cast<int>(points.size()));
+    spawnZombie(zombieBoss[static_cast<std::size_t>(bossKind)], pointAt(bossPoint), engine::Quat(1, 0, 0, 0), bossHp);
+    ++total_zombies;
+    ++zombies_in_scene;
+    ++zombies_spawned;
+  }
+  if (zombies_spawned != num_zombies_first_wave) invoke("ZombieSpawn", random().range(1.7f, 2.7f));
+}
+
+void WaveManager::BonusZombieSpawn() {
+  if (bonusZombieSpawned > 24 || bonusGameOver) return;
+  const auto& points = BonusMission.zombie_spawnPoints;
+  if (points.empty() || zombies.empty()) {
+    engine::log::error("session", "cannot spawn: the bonus environment has no spawn points or no zombie templates");
+    return;
+  }
+  ++bonusZombieSpawned;
+  const int index = random().range(0, static_cast<int>(points.size()));
+  const float yaw = index <= 1 ? 0.0f : index == 2 ? 90.0f : -90.0f;
+  const int kind = random().range(0, static_cast<int>(zombies.size()));
+  const auto& p = points[static_cast<std::size_t>(index)];
+  spawnZombie(zombies[static_cast<std::size_t>(kind)], p ? p->position() : engine::Vec3(0.0f),
+              engine::eulerDegrees({0, yaw, 0}), simpleZombieHp);
+}
+
+void WaveManager::update() {
+  if (levelType != LevelType::Bonus || bonusGameOver) return;
+  bonusTimeLeft -= time().deltaTime;
+  if (startText) startText->text = std::to_string(static_cast<int>(std::nearbyint(bonusTimeLeft)));
+  if (bonusTimeLeft < 0.0f) {
+    if (startText) startText->gameObject().setActive(false);
+    if (ZombieUIManager* hud = ZombieUIManager::instance.get()) startRoutine(hud->BonusMissionComplete());
+    bonusGameOver = true;
+  }
+}
+
+void WaveManager::ZombieDied() {
+  --zombies_in_scene;
+  --zombiesLeft_currWave;
+  updateCountLabel();
+  if (zombies_spawned == num_zombies_first_wave && zombies_in_scene == 0) {
+    if (curr_wave < num_Waves)
+      currentWaveZombiesSpawned();
+    else if (ZombieUIManager* hud = ZombieUIManager::instance.get())
+      hud->MissionComplete();
+  }
+}
+
+void WaveManager::currentWaveZombiesSpawned() {
+  ++curr_wave;
+  startRoutine(WarningShow());
+  zombies_spawned = 0;
+  num_zombies_first_wave += random().range(3, 6);
+  zombiesLeft_currWave = num_zombies_first_wave;
+  updateCountLabel();
+  invoke("ZombieSpawn", 5.0f);
+}
+
+engine::Routine WaveManager::WarningShow() {
+  co_await engine::wait(2.0f);
+  if (ZombieUIManager* hud = ZombieUIManager::instance.get()) hud->WarningShow();
+}
+
+void WaveManager::SlowTime() {
+  isSlow = true;
+  world().time().timeScale = 0.2f;
+  world().time().fixedDeltaTime = 0.2f * 0.02f;
+}
+
+}  // namespace game

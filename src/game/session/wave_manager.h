@@ -1,0 +1,86 @@
+#pragma once
+// The controller of one play session: picks the environment, places the player, sets the
+// zombies' toughness from the mode and the player's level, and spawns zombies in waves
+// (stage and survival) or against a countdown (bonus). One per gameplay scene.
+#include <vector>
+
+#include "engine/audio/audio_source.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/field_traits.h"
+#include "engine/scene/object.h"
+#include "engine/scene/routine.h"
+#include "engine/ui/graphic.h"
+#include "game/session/mission_items.h"
+
+namespace game {
+
+enum class LevelType { Stage = 0, Bonus = 1, Survival = 2 };
+// Any stored value other than 1 and 2 plays as a stage mission.
+LevelType levelTypeFromKey(int stored);
+
+class WaveManager : public engine::Behaviour {
+ public:
+  static inline engine::Handle<WaveManager> instance;
+
+  // Scene data.
+  std::vector<MissionItems> missions;
+  MissionItems BonusMission;
+  std::vector<engine::TemplateRef> zombies;
+  std::vector<engine::TemplateRef> zombieBoss;
+  engine::Handle<engine::ui::Text> startText;
+  std::vector<engine::Handle<engine::GameObject>> deactiveForBonus;
+  std::vector<engine::Handle<engine::GameObject>> activeForBonus;
+  engine::Handle<engine::GameObject> weaponRoot;
+  engine::TemplateRef bloodExplosion;
+  engine::TemplateRef bloodHead;
+  engine::Handle<engine::AudioSource> headshotSound;
+  int simpleZombieHp = 100;
+  int bossHp = 200;
+  float simpleZombieDamage = 5.0f;
+  float bossDamage = 10.0f;
+  int num_Waves = 1;
+  int num_zombies_first_wave = 1;
+  int max_zombies = 1;
+  float bonusTimeLeft = 30.0f;
+
+  // Session state.
+  int level = 1;
+  int mission_num = 0;
+  engine::Handle<engine::GameObject> player;
+  engine::Handle<engine::GameObject> player_spawnPoint;
+  int curr_wave = 1;
+  int zombies_spawned = 0;
+  int zombies_in_scene = 0;
+  int zombiesLeft_currWave = 0;
+  int total_zombies = 0;
+  int zombiesKilled = 0;
+  int bonusZombieSpawned = 0;
+  bool bonusGameOver = false;
+  bool isSlow = false;
+  LevelType levelType = LevelType::Stage;
+
+  void awake() override;
+  void start() override;
+  void update() override;
+
+  void ZombieSpawn();
+  void BonusZombieSpawn();
+  void currentWaveZombiesSpawned();
+  engine::Routine WarningShow();
+  void SlowTime();
+  // The death bookkeeping, once for every zombie that dies.
+  void ZombieDied();
+
+  // The environment of this session.
+  const MissionItems* environment() const;
+
+ private:
+  void placePlayer(const MissionItems& env);
+  void swapBonusObjects();
+  void setDifficulty();
+  void updateCountLabel();
+  engine::GameObject* spawnZombie(const engine::TemplateRef& tpl, const engine::Vec3& at, const engine::Quat& rot,
+                                  int hp);
+};
+
+}  // namespace game

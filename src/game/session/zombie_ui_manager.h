@@ -1,0 +1,43 @@
+#pragma once
+// The session HUD: the labels other session code writes and the ways a session ends. This
+// holds what the wave system needs of it; the panels, rewards and controls come with the
+// HUD's own work.
+#include <string>
+
+#include "engine/scene/behaviour.h"
+#include "engine/scene/object.h"
+#include "engine/scene/routine.h"
+#include "engine/ui/graphic.h"
+
+namespace game {
+
+class WaveManager;
+
+class ZombieUIManager : public engine::Behaviour {
+ public:
+  static inline engine::Handle<ZombieUIManager> instance;
+
+  engine::Handle<WaveManager> wave_system;
+  engine::Handle<engine::ui::Text> zombieCount;
+  engine::Handle<engine::ui::Text> zombiesKilled_txt;
+  engine::Handle<engine::ui::Text> LevelText;
+  engine::Handle<engine::GameObject> warningImg;
+
+  // What has happened in this session, for the summary and tests.
+  int missionCompleteCalls = 0;
+  int bonusCompleteCalls = 0;
+  int warningsShown = 0;
+
+  void awake() override;
+  void start() override;
+
+  void WarningShow();
+  void MissionComplete();
+  engine::Routine BonusMissionComplete();
+  void ActivateWaveSystem();
+
+  // Writes the zombie count label if the scene has one.
+  void setZombieCount(const std::string& text);
+};
+
+}  // namespace game
