@@ -1,5 +1,6 @@
 #include "game/state/button_click.h"
 
+#include "engine/audio/audio_source.h"
 #include "engine/scene/world.h"
 
 namespace game {
@@ -9,8 +10,8 @@ void playButtonClick() {
   if (!world) return;
   engine::GameObject* click = world->find("ButtonClick");
   if (!click) return;
-  // The click object's sound component answers "Play"; without one the click is silent.
-  click->sendMessage("Play");
+  // The click keeps the clip and settings the scene gave its source.
+  if (auto* source = click->getComponent<engine::AudioSource>()) source->play();
 }
 
 }  // namespace game
