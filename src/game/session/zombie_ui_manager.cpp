@@ -53,3 +53,11 @@ engine::Routine ZombieUIManager::BonusMissionComplete() {
 }
 
 }  // namespace game
+
+namespace game {
+engine::Routine ZombieUIManager::MissionFailed() {
+  ++missionFailedCalls;
+  engine::log::info("session", "mission failed");
+  co_return;
+}
+}  // namespace game

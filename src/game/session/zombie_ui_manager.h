@@ -27,6 +27,7 @@ class ZombieUIManager : public engine::Behaviour {
   int missionCompleteCalls = 0;
   int bonusCompleteCalls = 0;
   int warningsShown = 0;
+  int missionFailedCalls = 0;
 
   void awake() override;
   void start() override;
@@ -34,6 +35,8 @@ class ZombieUIManager : public engine::Behaviour {
   void WarningShow();
   void MissionComplete();
   engine::Routine BonusMissionComplete();
+  // Started on the player's behaviour when its hit points run out.
+  engine::Routine MissionFailed();
   void ActivateWaveSystem();
 
   // Writes the zombie count label if the scene has one.
