@@ -102,7 +102,7 @@ void World::enableBehaviour(Behaviour& b) {
   guarded(b, "onEnable", [&] { b.onEnable(); });
   if (!b.started_ && !b.startQueued_) {
     b.startQueued_ = true;
-    startQueue_.push_back(&b);
+    startQueue_.push_back(b.id());
   }
 }
 
@@ -169,9 +169,7 @@ void World::compactLists() {
 
 void World::flushStarts() {
   while (!startQueue_.empty()) {
-    std::vector<ObjectId> batch;
-    batch.reserve(startQueue_.size());
-    for (Behaviour* b : startQueue_) batch.push_back(b->id());
+    std::vector<ObjectId> batch = std::move(startQueue_);
     startQueue_.clear();
     for (ObjectId id : batch) {
       auto* b = static_cast<Behaviour*>(lookupObject(id));
@@ -206,7 +204,14 @@ void World::runList(int k) {
 
 template <class F>
 void World::forEachSystem(F f) {
+  ++systemsWalking_;
   for (std::size_t i = 0; i < systems_.size(); ++i) f(*systems_[i]);
+  --systemsWalking_;
+}
+
+void World::sortSystems() {
+  std::stable_sort(systems_.begin(), systems_.end(), [](const auto& a, const auto& b) { return a->order() < b->order(); });
+  systemsUnsorted_ = false;
 }
 
 void World::step(float realDt) {
@@ -219,6 +224,7 @@ void World::step(float realDt) {
   time_.deltaTime = dt;
   time_.time += dt;
   ++time_.frameCount;
+  if (systemsUnsorted_) sortSystems();
 
   forEachSystem([](System& s) { s.beginFrame(); });
   flushStarts();

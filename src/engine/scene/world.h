@@ -138,12 +138,13 @@ class World {
   void compactLists();
   template <class F>
   void forEachSystem(F f);
+  void sortSystems();
 
   Time time_;
   Random random_;
   std::unique_ptr<SceneManager> scenes_;
   std::vector<GameObject*> objects_;  // owned; deleted in destroyNow
-  std::vector<Behaviour*> startQueue_;
+  std::vector<ObjectId> startQueue_;  // ids: a queued behaviour may be destroyed first
   std::vector<Behaviour*> lists_[3];
   bool listsDirty_ = false;
   std::vector<Scheduled> scheduled_;
@@ -159,6 +160,8 @@ class World {
   float fixedAccumulator_ = 0.0f;
   bool inFrame_ = false;
   bool appPaused_ = false;
+  int systemsWalking_ = 0;
+  bool systemsUnsorted_ = false;
 };
 
 // ---- templates ----
@@ -170,8 +173,12 @@ S& World::system() {
   S* raw = owned.get();
   systemByType_[typeid(S)] = raw;
   systems_.push_back(std::move(owned));
-  std::stable_sort(systems_.begin(), systems_.end(),
-                   [](const auto& a, const auto& b) { return a->order() < b->order(); });
+  // While the frame walks the systems the list must not move under it: a system made then
+  // runs after the others in that phase and takes its place from the next frame on.
+  if (systemsWalking_ > 0)
+    systemsUnsorted_ = true;
+  else
+    sortSystems();
   return *raw;
 }
 

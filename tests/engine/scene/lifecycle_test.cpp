@@ -177,3 +177,37 @@ TEST_F(LifecycleTest, TransformTreeComposesAndReparentingKeepsWorldPose) {
   EXPECT_NEAR(c->eulerAngles().x, 340.0f, 1e-3);
   EXPECT_NEAR(c->eulerAngles().y, 135.0f, 1e-3);
 }
+
+namespace {
+struct LateSystem : engine::System {
+  explicit LateSystem(engine::World&) {}
+  int order() const override { return -5; }
+  int frames = 0;
+  void beginFrame() override { ++frames; }
+};
+struct MakerSystem : engine::System {
+  explicit MakerSystem(engine::World& w) : world(w) {}
+  engine::World& world;
+  int order() const override { return 10; }
+  int frames = 0;
+  void beginFrame() override {
+    ++frames;
+    world.system<LateSystem>();  // made while the frame walks the systems
+  }
+};
+}  // namespace
+
+TEST(SystemsTest, ASystemMadeDuringTheFrameDoesNotDisturbTheOthers) {
+  engine::World w;
+  auto& maker = w.system<MakerSystem>();
+  w.run(3);
+  EXPECT_EQ(maker.frames, 3) << "never skipped or run twice";
+  EXPECT_EQ(w.system<LateSystem>().frames, 3) << "runs from the frame it was made in";
+}
+
+TEST_F(LifecycleTest, ObjectDestroyedBeforeItsFirstFrameNeverStarts) {
+  auto* o = withProbe(world, "Gone");
+  world.destroy(o);  // outside a frame: at once, while its start is still queued
+  world.step(0.016f);
+  EXPECT_EQ(events, (std::vector<std::string>{"Gone.awake", "Gone.enable", "Gone.disable", "Gone.destroy"}));
+}

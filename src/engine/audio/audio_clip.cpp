@@ -1,0 +1,235 @@
+#include "engine/audio/audio_clip.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/mixer.h"
+#include "engine/audio/synth.h"
+#include "engine/audio/wav.h"
+#include "engine/core/log.h"
+#include "engine/scene/field_traits.h"
+#include "engine/scene/scene_loader.h"
+
+namespace engine {
+namespace {
+std::atomic<std::uint64_t> g_nextClipId{1};
+constexpr int kSilentRate = 22050;
+constexpr float kSilentSeconds = 0.25f;
+}  // namespace
+
+// ---- AudioClip ----
+
+AudioClip::AudioClip(std::string name, int sampleRate, std::vector<std::int16_t> samples)
+    : name_(std::move(name)), sampleRate_(sampleRate), samples_(std::move(samples)), id_(g_nextClipId++) {}
+
+AudioClip::~AudioClip() { audio::detail::clipReleased(id_); }
+
+std::shared_ptr<AudioClip> AudioClip::fromFloat(std::string name, int sampleRate, std::span<const float> samples) {
+  std::vector<std::int16_t> pcm(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const float v = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;
+    pcm[i] = static_cast<std::int16_t>(v * 32767.0f + (v >= 0.0f ? 0.5f : -0.5f));
+  }
+  return std::make_shared<AudioClip>(std::move(name), sampleRate, std::move(pcm));
+}
+
+std::shared_ptr<AudioClip> AudioClip::silent(std::string name, int sampleRate, float seconds) {
+  const auto n = static_cast<std::size_t>(std::max(0.0f, seconds) * static_cast<float>(sampleRate));
+  return std::make_shared<AudioClip>(std::move(name), sampleRate, std::vector<std::int16_t>(n, 0));
+}
+
+// ---- AudioClips ----
+
+struct AudioClips::Entry {
+  ClipPtr clip;
+  std::shared_ptr<const audio::Recipe> recipe;
+};
+
+AudioClips::AudioClips() = default;
+AudioClips::~AudioClips() = default;
+
+AudioClips& AudioClips::instance() {
+  static AudioClips clips;
+  return clips;
+}
+
+int AudioClips::loadRecipes(const nlohmann::json& doc, const std::string& file) {
+  defaultTried_ = true;
+  if (!doc.is_object()) {
+    log::error("audio", DataError(file, "", "expected an object with \"sounds\"").what());
+    return 1;
+  }
+  int failures = 0;
+  std::vector<std::string> errors;
+  audio::InstrumentLibrary instruments;
+  for (auto it = doc.begin(); it != doc.end(); ++it)
+    if (it.key() != "sounds" && it.key() != "instruments") {
+      log::error("audio", DataError(file, "/" + it.key(), "unknown field").what());
+      ++failures;
+    }
+  if (auto it = doc.find("instruments"); it != doc.end())
+    instruments = audio::parseInstruments(*it, file, "/instruments", errors);
+  for (const std::string& e : errors) log::error("audio", e);
+  failures += static_cast<int>(errors.size());
+
+  auto sounds = doc.find("sounds");
+  if (sounds == doc.end() || !sounds->is_object()) {
+    log::error("audio", DataError(file, "/sounds", "expected an object of name: recipe").what());
+    return failures + 1;
+  }
+  for (auto it = sounds->begin(); it != sounds->end(); ++it) {
+    auto entry = std::make_unique<Entry>();
+    try {
+      std::string pointer = "/sounds/";
+      for (char c : it.key())
+        pointer += c == '/' ? std::string("~1") : c == '~' ? std::string("~0") : std::string(1, c);
+      entry->recipe = audio::parseRecipe(it.value(), file, pointer, instruments);
+    } catch (const DataError& e) {
+      // The game goes on: the name still resolves, to silence.
+      log::error("audio", "sound \"" + it.key() + "\" is silent: " + e.what());
+      entry->clip = AudioClip::silent(it.key(), kSilentRate, kSilentSeconds);
+      ++failures;
+    }
+    entries_[it.key()] = std::move(entry);
+  }
+  return failures;
+}
+
+int AudioClips::loadFile(const std::string& relativePath) {
+  defaultTried_ = true;
+  try {
+    return loadRecipes(*loadDataFile(relativePath), relativePath);
+  } catch (const std::exception& e) {
+    log::error("audio", std::string("sounds not loaded: ") + e.what());
+    return 1;
+  }
+}
+
+namespace {
+// Renders one recipe; a failure gives a silent clip and its message (logged by the caller,
+// on the main thread).
+ClipPtr renderRecipe(const std::string& name, const audio::Recipe& recipe, std::string& error) {
+  try {
+    audio::Rendered r = audio::render(recipe);
+    return AudioClip::fromFloat(name, r.sampleRate, r.samples);
+  } catch (const std::exception& ex) {
+    error = "sound \"" + name + "\" is silent: " + ex.what();
+    return AudioClip::silent(name, kSilentRate, kSilentSeconds);
+  }
+}
+}  // namespace
+
+ClipPtr AudioClips::render(const std::string& name, Entry& e) {
+  std::string error;
+  e.clip = renderRecipe(name, *e.recipe, error);
+  if (!error.empty()) log::error("audio", error);
+  e.recipe.reset();
+  return e.clip;
+}
+
+double AudioClips::buildAll() {
+  const auto t0 = std::chrono::steady_clock::now();
+  struct Job {
+    const std::string* name;
+    Entry* entry;
+    std::string error;
+  };
+  std::vector<Job> jobs;
+  for (auto& [name, e] : entries_)
+    if (!e->clip && e->recipe) jobs.push_back({&name, e.get(), {}});
+  std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
+    return audio::estimateCost(*a.entry->recipe) > audio::estimateCost(*b.entry->recipe);
+  });
+  // Recipes only read their own data, so they build side by side and come out the same as
+  // one after another; a phone's few cores take the start time down by about as many times.
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto workers = static_cast<std::size_t>(std::min<unsigned>(cores, 8));
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < jobs.size(); i = next++)
+      jobs[i].entry->clip = renderRecipe(*jobs[i].name, *jobs[i].entry->recipe, jobs[i].error);
+  };
+  if (workers <= 1 || jobs.size() <= 1) {
+    work();
+  } else {
+    std::vector<std::thread> pool;
+    for (std::size_t w = 1; w < std::min(workers, jobs.size()); ++w) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+  }
+  for (Job& j : jobs) {
+    if (!j.error.empty()) log::error("audio", j.error);
+    j.entry->recipe.reset();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+ClipPtr AudioClips::find(std::string_view name) {
+  auto it = entries_.find(name);
+  if (it == entries_.end() && !defaultTried_) {
+    loadFile();
+    it = entries_.find(name);
+  }
+  if (it == entries_.end()) {
+    if (std::find(missingLogged_.begin(), missingLogged_.end(), name) == missingLogged_.end()) {
+      missingLogged_.emplace_back(name);
+      log::warn("audio", "no sound named \"" + std::string(name) + "\"");
+    }
+    return nullptr;
+  }
+  if (!it->second->clip) return render(it->first, *it->second);
+  return it->second->clip;
+}
+
+bool AudioClips::contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
+
+void AudioClips::add(ClipPtr clip) {
+  if (!clip) return;
+  auto e = std::make_unique<Entry>();
+  e->clip = clip;
+  entries_[clip->name()] = std::move(e);
+}
+
+std::vector<std::string> AudioClips::names() const {
+  std::vector<std::string> out;
+  for (const auto& [name, e] : entries_) out.push_back(name);
+  return out;
+}
+
+void AudioClips::clear() {
+  entries_.clear();
+  missingLogged_.clear();
+  defaultTried_ = false;
+}
+
+// ---- export ----
+
+namespace audio {
+int exportAllClips(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    log::error("audio", "cannot create " + dir.string() + ": " + ec.message());
+    return 0;
+  }
+  AudioClips& clips = AudioClips::instance();
+  if (clips.names().empty()) clips.loadFile();
+  int written = 0;
+  for (const std::string& name : clips.names()) {
+    const ClipPtr clip = clips.find(name);
+    if (!clip) continue;
+    std::string file;
+    for (char c : name) file += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
+    if (writeWav(dir / (file + ".wav"), clip->sampleRate(), clip->samples())) ++written;
+  }
+  log::info("audio", "exported " + std::to_string(written) + " sounds to " + dir.string());
+  return written;
+}
+}  // namespace audio
+
+}  // namespace engine
