@@ -17,3 +17,5 @@ static void BM_BuildAllSounds(benchmark::State& state) {
   clips.clear();
 }
 BENCHMARK(BM_BuildAllSounds)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
