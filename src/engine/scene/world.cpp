@@ -210,7 +210,8 @@ void World::forEachSystem(F f) {
 }
 
 void World::sortSystems() {
-  std::stable_sort(systems_.begin(), systems_.end(), [](const auto& a, const auto& b) { return a->order() < b->order(); });
+  std::stable_sort(systems_.begin(), systems_.end(),
+                   [](const auto& a, const auto& b) { return a->order() < b->order(); });
   systemsUnsorted_ = false;
 }
 
