@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "app/session.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
 
 namespace {
@@ -35,6 +36,14 @@ int main(int argc, char** argv) {
   if (options->help) {
     std::fputs(app::usage(), stdout);
     return 0;
+  }
+
+  if (options->exportSounds) {
+    auto& clips = engine::AudioClips::instance();
+    clips.loadFile();
+    const int written = engine::audio::exportAllClips(*options->exportSounds);
+    std::printf("wrote %d sounds to %s\n", written, options->exportSounds->c_str());
+    return written > 0 ? 0 : 1;
   }
 
   app::Session session(*options);

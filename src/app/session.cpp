@@ -7,9 +7,14 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/audio_clip.h"
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/scene/scene_manager.h"
+#include "engine/ui/ui_system.h"
+#include "game/session/wave_manager.h"
+#include "game/state/achievements.h"
 #include "game/state/game_configuration.h"
 
 namespace app {
@@ -58,8 +63,15 @@ bool Session::openStore(std::string& error) {
 }
 
 bool Session::start(std::string& error) {
+  // Headless runs never open a sound device; sources still keep their state.
+  if (options_.headless) engine::audio::configure({.voices = 32, .silent = true});
+  auto& clips = engine::AudioClips::instance();
+  if (clips.names().empty()) clips.loadFile();
+  soundBuildSeconds_ = clips.buildAll();
+
   world_ = std::make_unique<engine::World>(options_.seed);
   world_->time().fixedDeltaTime = 0.02f;
+  engine::ui::install(*world_);
   engine::Prefs* prefs = prefs_.get();
   world_->onFrameEnd([prefs] { prefs->commit(); });
   world_->onSceneChange([prefs] { prefs->commit(); });
@@ -103,14 +115,24 @@ bool Session::frame(float dt) {
 }
 
 std::string Session::summaryJson() const {
+  using game::GameConfiguration;
   nlohmann::json j;
-  const int levelType = game::GameConfiguration::GetIntegerGameKeyValue(game::GameConfiguration::gameLevelTypeKey);
+  const int levelType = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameLevelTypeKey);
   j["mode"] = levelType == 1 ? "bonus" : levelType == 2 ? "survival" : "stage";
   j["scene"] = world_ ? world_->scenes().activeSceneIndex() : -1;
-  j["level"] = game::GameConfiguration::GetIntegerGameKeyValue(game::GameConfiguration::gamePlayerLevelKey);
+  j["level"] = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gamePlayerLevelKey);
+  // The session's own figures, when a wave manager ran.
+  if (const game::WaveManager* wm = game::WaveManager::instance.get()) {
+    j["environment"] = wm->mission_num;
+    j["wave"] = wm->curr_wave;
+    j["waves"] = wm->num_Waves;
+    j["spawned"] = wm->total_zombies;
+    j["alive"] = wm->levelType == game::LevelType::Bonus ? wm->bonusZombieSpawned : wm->zombies_in_scene;
+    j["killed"] = wm->zombiesKilled;
+  }
+  j["seconds"] = world_ ? world_->time().time : 0.0;
   j["frames"] = stats_.frames;
-  j["gameSeconds"] = world_ ? world_->time().time : 0.0;
-  j["outcome"] = engine::services::quitRequested() ? "quit" : "ran";
+  j["quit"] = engine::services::quitRequested();
   std::vector<float> sorted = stats_.samples;
   std::sort(sorted.begin(), sorted.end());
   auto pct = [&](double p) {
@@ -120,6 +142,7 @@ std::string Session::summaryJson() const {
                   {"p50", pct(0.5)},
                   {"p99", pct(0.99)},
                   {"max", stats_.maxMs}};
+  j["soundBuildMs"] = soundBuildSeconds_ * 1000.0;
   return j.dump();
 }
 

@@ -39,6 +39,7 @@ class Session {
   std::unique_ptr<engine::Prefs> prefs_;
   std::unique_ptr<engine::World> world_;
   FrameStats stats_;
+  double soundBuildSeconds_ = 0.0;
 };
 
 std::string defaultDataDir();
