@@ -1,5 +1,7 @@
 #include "game/state/ads_manager.h"
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/scene/registry.h"
@@ -26,6 +28,12 @@ ROTLINE_BEHAVIOUR(AdsManager) {
   t.field("simulatedFillRate", &AdsManager::simulatedFillRate).range(0, 1);
   t.field("simulatedRewardedSeconds", &AdsManager::simulatedRewardedSeconds).range(0, 60);
   t.field("simulatedInterstitialSeconds", &AdsManager::simulatedInterstitialSeconds).range(0, 60);
+  t.field("adOverlay", &AdsManager::adOverlay);
+  t.field("adTitle", &AdsManager::adTitle);
+  t.field("adCountdown", &AdsManager::adCountdown);
+  t.field("adClose", &AdsManager::adClose);
+  t.field("banner", &AdsManager::banner);
+  t.method("CloseAd", &AdsManager::CloseAd);
   t.method("ShowBanner", &AdsManager::ShowBanner);
   t.method("ShowInterstitial", &AdsManager::ShowInterstitial);
   t.method("OnConsentYes", &AdsManager::OnConsentYes);
@@ -83,6 +91,29 @@ void AdsManager::start() {
 void AdsManager::update() {
   // Adverts count down on real time: they play while the game is paused.
   if (simulated_) simulated_->update(time().unscaledDeltaTime);
+  syncOverlay();
+}
+
+void AdsManager::syncOverlay() {
+  if (!simulated_) return;
+  using Showing = engine::SimulatedAdNetwork::Showing;
+  const Showing showing = simulated_->showing();
+  if (adOverlay && adOverlay->activeSelf() != (showing != Showing::None))
+    adOverlay->setActive(showing != Showing::None);
+  if (showing != Showing::None) {
+    const int left = static_cast<int>(std::ceil(simulated_->secondsLeft()));
+    if (adTitle) adTitle->text = showing == Showing::Rewarded ? "REWARDED VIDEO" : "ADVERTISEMENT";
+    if (adCountdown)
+      adCountdown->text = left > 0 ? (showing == Showing::Rewarded ? "Reward in " : "Close in ") + std::to_string(left)
+                                   : (showing == Showing::Rewarded ? "Reward earned" : "");
+    if (adClose) adClose->setActive(simulated_->canClose());
+  }
+  if (banner && banner->activeSelf() != simulated_->bannerVisible()) banner->setActive(simulated_->bannerVisible());
+}
+
+void AdsManager::CloseAd() {
+  if (simulated_) simulated_->close();
+  syncOverlay();
 }
 
 void AdsManager::onApplicationPause(bool paused) { sdk_->onApplicationPause(paused); }

@@ -10,6 +10,7 @@
 #include "engine/ads/simulated_ad_network.h"
 #include "engine/scene/behaviour.h"
 #include "engine/scene/object.h"
+#include "engine/ui/graphic.h"
 
 namespace game {
 
@@ -27,6 +28,12 @@ class AdsManager : public engine::Behaviour {
   float simulatedFillRate = 1.0f;
   float simulatedRewardedSeconds = 5.0f;
   float simulatedInterstitialSeconds = 3.0f;
+  // The built-in network's advert and banner, drawn by our own UI.
+  engine::Handle<engine::GameObject> adOverlay;
+  engine::Handle<engine::ui::Text> adTitle;
+  engine::Handle<engine::ui::Text> adCountdown;
+  engine::Handle<engine::GameObject> adClose;
+  engine::Handle<engine::GameObject> banner;
 
   AdsManager();
   ~AdsManager() override;
@@ -47,6 +54,8 @@ class AdsManager : public engine::Behaviour {
   void OnConsentNo();
   void OnPrivacyPolicy();
   void LoadMenuScene();
+  // The advert's close control.
+  void CloseAd();
 
   engine::AdsSdk& sdk() { return *sdk_; }
   // The built-in network when it is the one in use (the overlay draws its advert).
@@ -56,6 +65,7 @@ class AdsManager : public engine::Behaviour {
 
  private:
   void wireCallbacks();
+  void syncOverlay();
   std::unique_ptr<engine::AdsSdk> sdk_;
   engine::SimulatedAdNetwork* simulated_ = nullptr;
   std::function<void()> rewardCallback_;
