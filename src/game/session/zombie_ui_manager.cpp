@@ -1,9 +1,11 @@
 #include "game/session/zombie_ui_manager.h"
 
+#include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/session/wave_manager.h"
+#include "game/state/game_configuration.h"
 
 namespace game {
 
@@ -24,8 +26,11 @@ void ZombieUIManager::awake() {
   invoke("WarningShow", 5.0f);
 }
 
-// The wave system wakes 0.5 s into the session.
-void ZombieUIManager::start() { invoke("ActivateWaveSystem", 0.5f); }
+// The listener volume follows the sound setting; the wave system wakes 0.5 s in.
+void ZombieUIManager::start() {
+  engine::audio::setListenerVolume(GameConfiguration::GetIntegerGameKeyValue("Sound") == 0 ? 1.0f : 0.0f);
+  invoke("ActivateWaveSystem", 0.5f);
+}
 
 void ZombieUIManager::ActivateWaveSystem() {
   if (wave_system) wave_system->gameObject().setActive(true);

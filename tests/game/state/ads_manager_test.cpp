@@ -98,6 +98,12 @@ TEST_F(AdsTest, RewardCallbackRunsOnlyWhenTheRewardIsReported) {
   world.run(70);
   ads->simulated()->close();
   EXPECT_EQ(paid, 10);
+  // The callback stays stored: a reward the network reports later pays it again.
+  world.run(60);
+  ads->sdk().showRewardedVideo();
+  world.run(70);
+  ads->simulated()->close();
+  EXPECT_EQ(paid, 20);
 }
 
 TEST_F(AdsTest, NoVideoAnswersFalseAndAsksForOne) {

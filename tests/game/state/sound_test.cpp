@@ -2,9 +2,11 @@
 
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_source.h"
+#include "engine/audio/audio_system.h"
 #include "engine/prefs/prefs.h"
 #include "engine/scene/world.h"
 #include "game/frontend/pop_up.h"
+#include "game/session/zombie_ui_manager.h"
 #include "game/state/game_configuration.h"
 #include "game/state/sound_manager.h"
 
@@ -172,4 +174,15 @@ TEST_F(SoundTest, RankSoundOverlapsAndPopupSoundsNeedTheirOwnGate) {
   EXPECT_EQ(acted, 1);
   EXPECT_FALSE(popupObject) << "the popup destroys itself";
   (void)silent;
+}
+
+TEST_F(SoundTest, SessionHudSetsTheListenerVolumeFromTheSetting) {
+  for (int setting : {1, 0}) {
+    store->setInt("Sound", setting);
+    startSession();
+    game::ZombieUIManager::instance = nullptr;
+    world->createObject("HUD")->addComponent<game::ZombieUIManager>();
+    world->step(1.0f / 60);
+    EXPECT_FLOAT_EQ(engine::audio::listenerVolume(), setting == 0 ? 1.0f : 0.0f);
+  }
 }
