@@ -1,0 +1,91 @@
+#pragma once
+// The GLES 3.0 renderer. It draws a world's cameras in depth order (sky, instanced meshes
+// lit by the sun and a hemispheric ambient, a sun shadow map, distance fog, decals,
+// particles), then the 2D interface through UiPainter, into the current context's default
+// framebuffer. It needs a current OpenGL ES 3 context (platform::Window makes one) and
+// reads the scene behaviours of engine/render/render_scene.h; nothing else in the engine
+// depends on it, so the headless game never creates one.
+//
+// A frame:
+//   renderer->beginFrame(window->drawableSize(), dt);
+//   renderer->renderWorld(world);
+//   renderer->ui().text("WAVE 1", {40, 30}, 48, white);   // or an attached UI source
+//   renderer->endFrame();
+//   renderer->screenshot("shot.png");                    // optional, before the swap
+//   window->swap();
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/math.h"
+#include "engine/render/sprite_atlas.h"
+#include "engine/render/ui_painter.h"
+
+namespace engine {
+class World;
+}
+
+namespace engine::render {
+
+struct RendererOptions {
+  UiFontOptions fonts;
+  bool shadows = true;
+  int shadowMapSize = 2048;
+  // Metres around the main camera that the sun's shadow map covers.
+  float shadowDistance = 45.0f;
+};
+
+struct RenderStats {
+  int drawCalls = 0;  // every draw call of the frame, UI included
+  int uiDrawCalls = 0;
+  int shadowDrawCalls = 0;
+  int batches = 0;    // instanced mesh draws over all passes
+  int instances = 0;  // mesh instances drawn (cameras, not the shadow pass)
+  int shadowCasters = 0;
+  long long triangles = 0;
+  int particles = 0;
+  int decals = 0;
+  int cameras = 0;
+  double cpuMilliseconds = 0.0;  // time spent in beginFrame .. endFrame on the CPU
+};
+
+class Renderer {
+ public:
+  // Null, with the reason in error, when the current context cannot run the renderer
+  // (no context, not GLES 3, a shader that does not compile).
+  static std::unique_ptr<Renderer> create(const RendererOptions& options = {}, std::string* error = nullptr);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  void beginFrame(Vec2 drawableSize, float deltaTime = 1.0f / 60.0f);
+  // Every enabled camera of the world, lowest depth first. Without any camera the screen is
+  // cleared to the sky's horizon colour.
+  void renderWorld(World& world);
+  // The painter for this frame's interface; drawn by endFrame on top of the world.
+  UiPainter& ui();
+  // What paints the interface each frame in render(); the widget layer (ui_bridge.h) by
+  // default, nothing when set empty.
+  using UiSource = std::function<void(World&, UiPainter&)>;
+  void setUiSource(UiSource source) { uiSource_ = std::move(source); }
+  void endFrame();
+  // beginFrame + renderWorld + the UI source + endFrame.
+  void render(World& world, Vec2 drawableSize, float deltaTime = 1.0f / 60.0f);
+
+  // The framebuffer as drawn so far (call before the swap), rows top to bottom, opaque.
+  Image readPixels();
+  // Writes readPixels() as a PNG; false with a log line when it cannot.
+  bool screenshot(const std::filesystem::path& path);
+
+  const RenderStats& stats() const;
+  Vec2 drawableSize() const;
+
+ private:
+  Renderer();
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  UiSource uiSource_;
+};
+
+}  // namespace engine::render

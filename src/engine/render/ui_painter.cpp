@@ -1,0 +1,433 @@
+#include "engine/render/ui_painter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unordered_map>
+
+#include <imgui.h>
+
+#include "engine/core/log.h"
+#include "engine/render/sprite_atlas.h"
+
+namespace engine::render {
+
+struct UiPainter::Impl {
+  ImGuiContext* ctx = nullptr;
+  std::vector<std::pair<float, ImFont*>> fonts[2];
+  struct Slot {
+    int rect = -1;
+    int width = 0, height = 0, border = 0;
+    Vec2 uv0{0.0f}, uv1{0.0f};
+  };
+  std::unordered_map<std::string, Slot> sprites;
+  std::vector<char> fontData[2];
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+
+  ~Impl() {
+    if (ctx) ImGui::DestroyContext(ctx);
+  }
+  const Slot* find(std::string_view name) const {
+    auto it = sprites.find(std::string(name));
+    if (it != sprites.end()) return &it->second;
+    auto missing = sprites.find("missing");
+    return missing != sprites.end() ? &missing->second : nullptr;
+  }
+};
+
+namespace {
+bool readFile(const std::string& path, std::vector<char>& out) {
+  std::error_code ec;
+  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
+  std::ifstream in(path, std::ios::binary);
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return out.size() > 1024;
+}
+ImVec2 iv(Vec2 v) { return {v.x, v.y}; }
+}  // namespace
+
+UiPainter::UiPainter() : impl_(std::make_unique<Impl>()) {}
+UiPainter::~UiPainter() = default;
+
+bool UiPainter::buildAtlas(const UiFontOptions& options, std::string& error,
+                           const std::unordered_map<std::string, Image>* rendered) {
+  impl_ = std::make_unique<Impl>();  // the old one takes its ImGui context with it
+  impl_->ctx = ImGui::CreateContext();
+  ImGui::SetCurrentContext(impl_->ctx);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImFontAtlas& atlas = *io.Fonts;
+  atlas.TexGlyphPadding = 2;
+
+  const std::string* paths[2] = {&options.regularPath, &options.boldPath};
+  std::vector<float> sizes = options.sizes.empty() ? std::vector<float>{22.0f} : options.sizes;
+  std::sort(sizes.begin(), sizes.end());
+  for (int style = 0; style < 2; ++style) {
+    const bool haveFile = readFile(*paths[style], impl_->fontData[style]);
+    if (!haveFile) log::warn("render", "font file \"" + *paths[style] + "\" not found; using the built-in font");
+    for (float size : sizes) {
+      ImFontConfig cfg;
+      cfg.OversampleH = size <= 24.0f ? 2 : 1;
+      cfg.OversampleV = 1;
+      cfg.SizePixels = size;
+      ImFont* f = nullptr;
+      if (haveFile) {
+        cfg.FontDataOwnedByAtlas = false;
+        f = atlas.AddFontFromMemoryTTF(impl_->fontData[style].data(), static_cast<int>(impl_->fontData[style].size()),
+                                       size, &cfg);
+      } else {
+        f = atlas.AddFontDefault(&cfg);
+      }
+      if (f) impl_->fonts[style].emplace_back(size, f);
+    }
+  }
+  const SpriteAtlas& spriteTable = SpriteAtlas::instance();
+  for (const SpriteInfo& s : spriteTable.sprites()) {
+    Impl::Slot slot;
+    slot.rect = atlas.AddCustomRectRegular(s.width, s.height);
+    slot.width = s.width;
+    slot.height = s.height;
+    slot.border = s.border;
+    impl_->sprites[s.name] = slot;
+  }
+  if (!atlas.Build()) {
+    error = "the UI atlas could not be built (fonts or sprites too large)";
+    return false;
+  }
+  atlas.GetTexDataAsRGBA32(&impl_->pixels, &impl_->width, &impl_->height);
+  // The painters are independent and pure: paint them on a few threads (a third of start-up
+  // otherwise), then copy into the atlas here.
+  const auto& table = spriteTable.sprites();
+  std::vector<Image> images(table.size());
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < table.size(); i = next++) {
+      if (!table[i].meshIcon) {
+        images[i] = spriteTable.paint(table[i].name);
+      } else if (rendered) {
+        if (auto it = rendered->find(table[i].name); it != rendered->end()) images[i] = it->second;
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < workers; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const SpriteInfo& s = table[i];
+    Impl::Slot& slot = impl_->sprites[s.name];
+    const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(slot.rect);
+    Image& img = images[i];
+    if (img.width != s.width || img.height != s.height) img = Image{};
+    for (int y = 0; y < img.height; ++y)
+      std::copy_n(img.rgba.data() + static_cast<std::size_t>(y) * img.width * 4, img.width * 4,
+                  impl_->pixels + (static_cast<std::size_t>(r->Y + y) * impl_->width + r->X) * 4);
+    slot.uv0 = Vec2(static_cast<float>(r->X) / static_cast<float>(impl_->width),
+                    static_cast<float>(r->Y) / static_cast<float>(impl_->height));
+    slot.uv1 = Vec2(static_cast<float>(r->X + r->Width) / static_cast<float>(impl_->width),
+                    static_cast<float>(r->Y + r->Height) / static_cast<float>(impl_->height));
+  }
+  atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+  return true;
+}
+
+const unsigned char* UiPainter::atlasPixels(int& width, int& height) const {
+  width = impl_->width;
+  height = impl_->height;
+  return impl_->pixels;
+}
+
+void UiPainter::beginFrame(Vec2 screenSize, float deltaTime) {
+  if (!impl_->ctx) return;
+  ImGui::SetCurrentContext(impl_->ctx);
+  ImGuiIO& io = ImGui::GetIO();
+  screen_ = glm::max(screenSize, Vec2(1.0f));
+  io.DisplaySize = ImVec2(screen_.x, screen_.y);
+  io.DeltaTime = deltaTime > 0.0f ? deltaTime : 1.0f / 60.0f;
+  ImGui::NewFrame();
+  list_ = ImGui::GetBackgroundDrawList();
+  alphaStack_.clear();
+  clipStack_.clear();
+  inFrame_ = true;
+}
+
+void UiPainter::endFrame() {
+  if (!inFrame_) return;
+  ImGui::SetCurrentContext(impl_->ctx);
+  ImGui::Render();
+  list_ = nullptr;
+  inFrame_ = false;
+}
+
+void* UiPainter::drawData() const {
+  if (!impl_->ctx) return nullptr;
+  ImGui::SetCurrentContext(impl_->ctx);
+  return ImGui::GetDrawData();
+}
+
+unsigned int UiPainter::color(const Color& c) const {
+  return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a * alpha()));
+}
+
+ImFont* UiPainter::font(float size, FontStyle style, float& scale) const {
+  const auto& list = impl_->fonts[style == FontStyle::Bold ? 1 : 0];
+  if (list.empty()) return nullptr;
+  for (const auto& [baked, f] : list)
+    if (baked >= size * 0.98f) {
+      scale = size / baked;
+      return f;
+    }
+  scale = size / list.back().first;
+  return list.back().second;
+}
+
+void UiPainter::fillRect(Vec2 min, Vec2 max, const Color& c, float rounding) {
+  if (!list_) return;
+  list_->AddRectFilled(iv(min), iv(max), color(c), rounding);
+}
+
+void UiPainter::fillRectGradient(Vec2 min, Vec2 max, const Color& top, const Color& bottom) {
+  if (!list_) return;
+  const unsigned t = color(top), b = color(bottom);
+  list_->AddRectFilledMultiColor(iv(min), iv(max), t, t, b, b);
+}
+
+void UiPainter::strokeRect(Vec2 min, Vec2 max, const Color& c, float thickness, float rounding) {
+  if (!list_) return;
+  list_->AddRect(iv(min), iv(max), color(c), rounding, 0, thickness);
+}
+
+void UiPainter::fillCircle(Vec2 centre, float radius, const Color& c) {
+  if (!list_) return;
+  list_->AddCircleFilled(iv(centre), radius, color(c), 0);
+}
+
+void UiPainter::strokeCircle(Vec2 centre, float radius, const Color& c, float thickness) {
+  if (!list_) return;
+  list_->AddCircle(iv(centre), radius, color(c), 0, thickness);
+}
+
+void UiPainter::line(Vec2 a, Vec2 b, const Color& c, float thickness) {
+  if (!list_) return;
+  list_->AddLine(iv(a), iv(b), color(c), thickness);
+}
+
+bool UiPainter::hasSprite(std::string_view name) const { return impl_->sprites.count(std::string(name)) > 0; }
+
+bool UiPainter::spriteUv(std::string_view name, Vec2& uv0, Vec2& uv1) const {
+  auto it = impl_->sprites.find(std::string(name));
+  if (it == impl_->sprites.end()) return false;
+  uv0 = it->second.uv0;
+  uv1 = it->second.uv1;
+  return true;
+}
+
+void UiPainter::spriteRegion(std::string_view name, Vec2 min, Vec2 max, Vec2 uv0, Vec2 uv1, const Color& tint) {
+  if (!list_) return;
+  const Impl::Slot* s = impl_->find(name);
+  if (!s) return;
+  const Vec2 a = glm::mix(s->uv0, s->uv1, uv0), b = glm::mix(s->uv0, s->uv1, uv1);
+  list_->AddImage(ImGui::GetIO().Fonts->TexID, iv(min), iv(max), iv(a), iv(b), color(tint));
+}
+
+void UiPainter::sprite(std::string_view name, Vec2 min, Vec2 max, const Color& tint, float borderScale) {
+  if (!list_) return;
+  const Impl::Slot* s = impl_->find(name);
+  if (!s) return;
+  const float b = static_cast<float>(s->border) * borderScale;
+  spriteSliced(name, min, max, tint, Vec4(b));
+}
+
+void UiPainter::spriteSliced(std::string_view name, Vec2 min, Vec2 max, const Color& tint, const Vec4& insets) {
+  if (!list_) return;
+  const Impl::Slot* s = impl_->find(name);
+  if (!s) return;
+  const Vec2 size = max - min;
+  // Without a border, or smaller than its own corners, a picture is simply stretched.
+  if (s->border <= 0 || glm::dot(insets, insets) <= 0.0f || size.x < insets.x + insets.z ||
+      size.y < insets.y + insets.w) {
+    list_->AddImage(ImGui::GetIO().Fonts->TexID, iv(min), iv(max), iv(s->uv0), iv(s->uv1), color(tint));
+    return;
+  }
+  // Corners keep their size, edges and centre stretch.
+  const float fu = static_cast<float>(s->border) / static_cast<float>(s->width);
+  const float fv = static_cast<float>(s->border) / static_cast<float>(s->height);
+  const float xs[4] = {min.x, min.x + insets.x, max.x - insets.z, max.x};
+  const float ys[4] = {min.y, min.y + insets.w, max.y - insets.y, max.y};
+  const float us[4] = {0.0f, fu, 1.0f - fu, 1.0f};
+  const float vs[4] = {0.0f, fv, 1.0f - fv, 1.0f};
+  const unsigned col = color(tint);
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) {
+      if (xs[i + 1] - xs[i] <= 0.0f || ys[j + 1] - ys[j] <= 0.0f) continue;
+      const Vec2 a = glm::mix(s->uv0, s->uv1, Vec2(us[i], vs[j]));
+      const Vec2 b = glm::mix(s->uv0, s->uv1, Vec2(us[i + 1], vs[j + 1]));
+      list_->AddImage(ImGui::GetIO().Fonts->TexID, ImVec2(xs[i], ys[j]), ImVec2(xs[i + 1], ys[j + 1]), iv(a), iv(b),
+                      col);
+    }
+}
+
+void UiPainter::spritePolygon(std::string_view name, Vec2 min, Vec2 max, const Vec2* pts, int n, const Color& tint) {
+  if (!list_ || n < 3) return;
+  Vec2 uv0(0.0f), uv1(0.0f);
+  if (!name.empty()) {
+    const Impl::Slot* s = impl_->find(name);
+    if (!s) return;
+    uv0 = s->uv0;
+    uv1 = s->uv1;
+  } else {
+    // A plain colour: every vertex on the atlas's white texel.
+    const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+    uv0 = uv1 = Vec2(white.x, white.y);
+  }
+  const unsigned col = color(tint);
+  list_->PushTextureID(ImGui::GetIO().Fonts->TexID);
+  list_->PrimReserve((n - 2) * 3, n);
+  const ImDrawIdx base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+  for (int i = 0; i < n; ++i) {
+    const Vec2 p = glm::mix(min, max, pts[i]);
+    list_->PrimWriteVtx(iv(p), iv(glm::mix(uv0, uv1, pts[i])), col);
+  }
+  for (int i = 1; i + 1 < n; ++i) {
+    list_->PrimWriteIdx(base);
+    list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i));
+    list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + i + 1));
+  }
+  list_->PopTextureID();
+}
+
+void UiPainter::spriteFilled(std::string_view name, Vec2 min, Vec2 max, const Color& tint, FillMethod method,
+                             float amount) {
+  if (!list_) return;
+  amount = clamp01(amount);
+  if (amount <= 0.0f) return;
+  if (method == FillMethod::Horizontal) {
+    spriteRegion(name, min, {lerp(min.x, max.x, amount), max.y}, {0, 0}, {amount, 1}, tint);
+    return;
+  }
+  if (method == FillMethod::Vertical) {
+    spriteRegion(name, {min.x, lerp(max.y, min.y, amount)}, max, {0, 1 - amount}, {1, 1}, tint);
+    return;
+  }
+  const Impl::Slot* s = impl_->find(name);
+  if (!s) return;
+  // A clockwise sweep from twelve o'clock as a fan around the centre, with the rectangle's
+  // corners inserted so the edge stays straight.
+  const Vec2 c = (min + max) * 0.5f, h = (max - min) * 0.5f;
+  const float start = -1.5707963f, sweep = 6.2831853f * amount;
+  float angles[64 + 4];
+  int n = 0;
+  const int steps = std::max(2, static_cast<int>(48.0f * amount));
+  for (int i = 0; i <= steps && n < 64; ++i)
+    angles[n++] = start + sweep * static_cast<float>(i) / static_cast<float>(steps);
+  for (float ca : {std::atan2(-h.y, h.x), std::atan2(h.y, h.x), std::atan2(h.y, -h.x), std::atan2(-h.y, -h.x)}) {
+    float a = ca;
+    while (a < start) a += 6.2831853f;
+    if (a < start + sweep) angles[n++] = a;
+  }
+  std::sort(angles, angles + n);
+  const unsigned col = color(tint);
+  auto point = [&](float a) {
+    const Vec2 d(std::cos(a), std::sin(a));
+    const float tx = std::abs(d.x) > 1e-6f ? h.x / std::abs(d.x) : FLT_MAX;
+    const float ty = std::abs(d.y) > 1e-6f ? h.y / std::abs(d.y) : FLT_MAX;
+    return c + d * std::min(tx, ty);
+  };
+  auto uvAt = [&](Vec2 p) { return glm::mix(s->uv0, s->uv1, (p - min) / glm::max(max - min, Vec2(1e-6f))); };
+  list_->PushTextureID(ImGui::GetIO().Fonts->TexID);
+  list_->PrimReserve((n - 1) * 3, 1 + n);
+  const ImDrawIdx base = static_cast<ImDrawIdx>(list_->_VtxCurrentIdx);
+  list_->PrimWriteVtx(iv(c), iv(uvAt(c)), col);
+  for (int i = 0; i < n; ++i) {
+    const Vec2 p = point(angles[i]);
+    list_->PrimWriteVtx(iv(p), iv(uvAt(p)), col);
+  }
+  for (int i = 0; i + 1 < n; ++i) {
+    list_->PrimWriteIdx(base);
+    list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + 1 + i));
+    list_->PrimWriteIdx(static_cast<ImDrawIdx>(base + 2 + i));
+  }
+  list_->PopTextureID();
+}
+
+void UiPainter::text(std::string_view s, Vec2 topLeft, float size, const Color& c, FontStyle style, float wrapWidth) {
+  if (!list_ || s.empty()) return;
+  float scale = 1.0f;
+  ImFont* f = font(size, style, scale);
+  if (!f) return;
+  list_->AddText(f, size, iv(topLeft), color(c), s.data(), s.data() + s.size(), wrapWidth);
+}
+
+Vec2 UiPainter::measureText(std::string_view s, float size, FontStyle style, float wrapWidth) const {
+  float scale = 1.0f;
+  ImFont* f = font(size, style, scale);
+  if (!f || s.empty()) return {0.0f, s.empty() ? 0.0f : size};
+  const ImVec2 r = f->CalcTextSizeA(size, FLT_MAX, wrapWidth, s.data(), s.data() + s.size());
+  return {r.x, r.y};
+}
+
+void UiPainter::textBox(std::string_view s, Vec2 min, Vec2 max, float size, const Color& c, HAlign h, VAlign v,
+                        FontStyle style, bool wrap) {
+  if (!list_ || s.empty()) return;
+  const float width = max.x - min.x;
+  const float wrapWidth = wrap ? std::max(width, 1.0f) : 0.0f;
+  const Vec2 total = measureText(s, size, style, wrapWidth);
+  float y = min.y;
+  if (v == VAlign::Middle) y = (min.y + max.y - total.y) * 0.5f;
+  if (v == VAlign::Bottom) y = max.y - total.y;
+  if (h == HAlign::Left) {
+    text(s, {min.x, y}, size, c, style, wrapWidth);
+    return;
+  }
+  // Centre or right-align each line on its own.
+  float scale = 1.0f;
+  ImFont* f = font(size, style, scale);
+  if (!f) return;
+  const char* p = s.data();
+  const char* end = s.data() + s.size();
+  while (p < end) {
+    const char* lineEnd = p;
+    if (wrap) {
+      lineEnd = f->CalcWordWrapPositionA(size / f->FontSize, p, end, wrapWidth);
+      if (lineEnd == p && *p != '\n') lineEnd = p + 1;  // a word wider than the box still advances
+    } else {
+      while (lineEnd < end && *lineEnd != '\n') ++lineEnd;
+    }
+    const char* drawEnd = lineEnd;
+    while (drawEnd > p && drawEnd[-1] == ' ') --drawEnd;
+    if (drawEnd > p) {
+      const float w = f->CalcTextSizeA(size, FLT_MAX, 0.0f, p, drawEnd).x;
+      const float x = h == HAlign::Center ? (min.x + max.x - w) * 0.5f : max.x - w;
+      list_->AddText(f, size, ImVec2(x, y), color(c), p, drawEnd);
+    }
+    y += size;
+    p = lineEnd;
+    if (wrap)
+      while (p < end && *p == ' ') ++p;
+    if (p < end && *p == '\n') ++p;
+  }
+}
+
+void UiPainter::pushClip(Vec2 min, Vec2 max) {
+  if (!list_) return;
+  list_->PushClipRect(iv(min), iv(max), true);
+}
+
+void UiPainter::popClip() {
+  if (!list_) return;
+  list_->PopClipRect();
+}
+
+void UiPainter::pushAlpha(float a) { alphaStack_.push_back(alpha() * clamp01(a)); }
+void UiPainter::popAlpha() {
+  if (!alphaStack_.empty()) alphaStack_.pop_back();
+}
+
+}  // namespace engine::render

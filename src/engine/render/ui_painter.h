@@ -1,0 +1,109 @@
+#pragma once
+// Drawing of the 2D interface: rectangles, sprites from the atlas, text in DejaVu Sans at any
+// size, clip rectangles and group alpha, all in screen pixels (origin top left, y down).
+// Backed by Dear ImGui's draw lists; everything a frame paints goes out in as few draw calls
+// as there are clip rectangles, because glyphs and sprites share one texture.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/render/sprite_atlas.h"
+
+struct ImDrawList;
+struct ImFont;
+
+namespace engine::render {
+
+enum class FontStyle { Regular, Bold };
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+// How much of a sprite a fill amount shows: a bar from one side, or a clockwise sweep from
+// the top (cooldowns).
+enum class FillMethod { Horizontal, Vertical, Radial };
+
+struct UiFontOptions {
+  // DejaVu Sans by default; phones bundle the file with the app. A missing file falls back to
+  // ImGui's built-in font with a log line.
+  std::string regularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  std::string boldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  // Pixel sizes baked into the atlas; text at other sizes scales the nearest larger one.
+  std::vector<float> sizes{15, 22, 32, 46, 66, 96};
+};
+
+class UiPainter {
+ public:
+  UiPainter();
+  ~UiPainter();
+  UiPainter(const UiPainter&) = delete;
+  UiPainter& operator=(const UiPainter&) = delete;
+
+  // Builds fonts and sprites into the CPU atlas (no GL needed; measuring text works after).
+  // Mesh icons take their pictures from rendered (by sprite name); without one they are
+  // left clear.
+  bool buildAtlas(const UiFontOptions& options, std::string& error,
+                  const std::unordered_map<std::string, Image>* rendered = nullptr);
+  // The packed atlas (RGBA8); the renderer uploads it.
+  const unsigned char* atlasPixels(int& width, int& height) const;
+
+  // Frame bracket (the renderer calls these).
+  void beginFrame(Vec2 screenSize, float deltaTime);
+  void endFrame();         // closes the draw lists; drawData() is valid until the next beginFrame
+  void* drawData() const;  // ImDrawData*
+  bool inFrame() const { return inFrame_; }
+  Vec2 screenSize() const { return screen_; }
+
+  // ---- drawing ----
+  void fillRect(Vec2 min, Vec2 max, const Color& c, float rounding = 0.0f);
+  void fillRectGradient(Vec2 min, Vec2 max, const Color& top, const Color& bottom);
+  void strokeRect(Vec2 min, Vec2 max, const Color& c, float thickness = 1.0f, float rounding = 0.0f);
+  void fillCircle(Vec2 centre, float radius, const Color& c);
+  void strokeCircle(Vec2 centre, float radius, const Color& c, float thickness = 1.0f);
+  void line(Vec2 a, Vec2 b, const Color& c, float thickness = 1.0f);
+  // A named sprite over the rectangle, tinted; nine-sliced when the sprite has a border
+  // (borderScale sizes the corners on screen). Unknown names draw the "missing" picture.
+  void sprite(std::string_view name, Vec2 min, Vec2 max, const Color& tint = {1, 1, 1, 1}, float borderScale = 1.0f);
+  // Part of a sprite: uv0/uv1 in 0..1 of the sprite.
+  void spriteRegion(std::string_view name, Vec2 min, Vec2 max, Vec2 uv0, Vec2 uv1, const Color& tint = {1, 1, 1, 1});
+  // Nine slices with explicit insets on screen (left, bottom, right, top, pixels); the
+  // sprite's own border gives the insets in the picture.
+  void spriteSliced(std::string_view name, Vec2 min, Vec2 max, const Color& tint, const Vec4& screenInsets);
+  // The part of a sprite inside a convex polygon given in the unit square of the rect
+  // (0..1, y down), drawn as a fan from the first point.
+  void spritePolygon(std::string_view name, Vec2 min, Vec2 max, const Vec2* unitPoints, int count, const Color& tint);
+  // Shows fillAmount (0..1) of a sprite: from the left / bottom, or a clockwise sweep from the top.
+  void spriteFilled(std::string_view name, Vec2 min, Vec2 max, const Color& tint, FillMethod method, float amount);
+  void text(std::string_view s, Vec2 topLeft, float size, const Color& c, FontStyle style = FontStyle::Regular,
+            float wrapWidth = 0.0f);
+  // Text placed in a box; wraps to the box width when wrap is on.
+  void textBox(std::string_view s, Vec2 min, Vec2 max, float size, const Color& c, HAlign h = HAlign::Left,
+               VAlign v = VAlign::Top, FontStyle style = FontStyle::Regular, bool wrap = false);
+  // Width and height of a text at a size (wrapWidth 0 = one line per line break).
+  Vec2 measureText(std::string_view s, float size, FontStyle style = FontStyle::Regular, float wrapWidth = 0.0f) const;
+
+  // Nested clip rectangles (intersected with the enclosing one) and group alpha (multiplied).
+  void pushClip(Vec2 min, Vec2 max);
+  void popClip();
+  void pushAlpha(float alpha);
+  void popAlpha();
+  float alpha() const { return alphaStack_.empty() ? 1.0f : alphaStack_.back(); }
+
+  bool hasSprite(std::string_view name) const;
+  // Packed sprite location in atlas uv, for callers that draw with ImGui directly.
+  bool spriteUv(std::string_view name, Vec2& uv0, Vec2& uv1) const;
+
+ private:
+  struct Impl;
+  ImFont* font(float size, FontStyle style, float& scale) const;
+  unsigned int color(const Color& c) const;
+  std::unique_ptr<Impl> impl_;
+  ImDrawList* list_ = nullptr;
+  std::vector<float> alphaStack_;
+  std::vector<Vec4> clipStack_;
+  bool inFrame_ = false;
+  Vec2 screen_{1.0f};
+};
+
+}  // namespace engine::render
