@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "app/session.h"
+#include "app/windowed.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
 
@@ -53,8 +54,9 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!session.start(error)) return fail(error, 1);
-  if (!options->headless) {
-    return fail("the windowed game is not built yet; run with --headless", 1);
+  if (options->headless) {
+    if (options->screenshot) return fail("--screenshot needs the window: drop --headless", 2);
+    return runHeadless(session, *options);
   }
-  return runHeadless(session, *options);
+  return app::runWindowed(session, *options);
 }

@@ -62,6 +62,12 @@ TEST(CommandLine, SceneFlagCreatesStateHoldersFirst) {
   const json p = printPrefs(data.path().string());
   EXPECT_EQ(p["default"]["int"], 1);
   EXPECT_EQ(p["defaultAch"]["int"], 1);
+  // With consent stored, the first scene's timed hand-over to the menu must not pull the
+  // run out of the scene it started in.
+  r = e2e::run({"--headless", "--scene", "2", "--seconds", "6", "--data-dir", data.path().string(), "--set-pref",
+                "int:ConsentStatus=1"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["scene"], 2);
 }
 
 TEST(CommandLine, BadArgumentsNameWhatIsWrong) {

@@ -40,6 +40,7 @@ ROTLINE_BEHAVIOUR(AdsManager) {
   t.method("OnConsentNo", &AdsManager::OnConsentNo);
   t.method("OnPrivacyPolicy", &AdsManager::OnPrivacyPolicy);
   t.method("LoadMenuScene", &AdsManager::LoadMenuScene);
+  t.method("AutoLoadMenu", &AdsManager::AutoLoadMenu);
 }
 
 AdsManager::AdsManager() = default;
@@ -85,7 +86,7 @@ void AdsManager::start() {
 
   const bool consented = GameKeys::GetIntegerGameKeyValue("ConsentStatus") == 1;
   if (!gameObject().children().empty()) gameObject().children().front()->setActive(!consented);
-  if (consented && loadScene) invoke("LoadMenuScene", 3.0f);
+  if (consented && loadScene) invoke("AutoLoadMenu", 3.0f);
 }
 
 void AdsManager::update() {
@@ -152,5 +153,11 @@ void AdsManager::OnConsentNo() { engine::services::quit(); }
 void AdsManager::OnPrivacyPolicy() { engine::services::openUrl(privacyPolicyLink); }
 
 void AdsManager::LoadMenuScene() { world().scenes().loadScene(1); }
+
+// The first scene's timed hand-over; the ad service lives on after it, so the call must not
+// pull the player out of a scene that was entered some other way in the meantime.
+void AdsManager::AutoLoadMenu() {
+  if (world().scenes().activeSceneIndex() <= 0) LoadMenuScene();
+}
 
 }  // namespace game

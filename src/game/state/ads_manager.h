@@ -54,6 +54,7 @@ class AdsManager : public engine::Behaviour {
   void OnConsentNo();
   void OnPrivacyPolicy();
   void LoadMenuScene();
+  void AutoLoadMenu();
   // The advert's close control.
   void CloseAd();
 

@@ -1,0 +1,146 @@
+#include "app/input_bridge.h"
+
+#include "engine/input/gamepad.h"
+#include "engine/input/input.h"
+#include "engine/input/keyboard_mouse.h"
+#include "engine/input/sdl_keys.h"
+#include "engine/input/touch_controls.h"
+#include "engine/scene/world.h"
+#include "engine/ui/ui_input.h"
+
+namespace app {
+
+// The mouse is one more pointer for the UI, with an id no finger uses.
+constexpr int kMousePointer = -1;
+
+InputBridge::InputBridge(engine::World& world, engine::platform::Window& window) : world_(world), window_(window) {
+  auto& input = world.system<engine::Input>();
+  keyboard_ = &input.addSource<engine::KeyboardMouse>();
+  gamepad_ = &input.addSource<engine::Gamepad>();
+  touch_ = &input.addSource<engine::TouchControls>();
+  const engine::Vec2 size = window.drawableSize();
+  touch_->setScreenSize(size.x, size.y);
+  ui_ = &world.system<engine::ui::UiInput>();
+  window.addEventSink(this);
+  window.onResize([this](engine::Vec2 s) { touch_->setScreenSize(s.x, s.y); });
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) openController(i);
+}
+
+InputBridge::~InputBridge() {
+  window_.removeEventSink(this);
+  for (auto& [id, c] : controllers_) SDL_GameControllerClose(c);
+}
+
+void InputBridge::openController(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex))
+    controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
+}
+
+engine::Vec2 InputBridge::toPixels(float nx, float ny) const {
+  const engine::Vec2 size = window_.drawableSize();
+  return {nx * size.x, ny * size.y};
+}
+
+void InputBridge::setMouseCaptured(bool captured) {
+  captured_ = captured;
+  SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+}
+
+void InputBridge::releaseAll() {
+  world_.system<engine::Input>().resetSources();
+  touch_->cancelTouches();
+  ui_->cancelAll();
+  setMouseCaptured(false);
+}
+
+void InputBridge::onEvent(const SDL_Event& e) {
+  const float scale = window_.pixelScale();
+  switch (e.type) {
+    case SDL_KEYDOWN:
+      if (e.key.repeat) break;
+      if (e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) ui_->backspace();
+      if (e.key.keysym.scancode == SDL_SCANCODE_RETURN) ui_->submit();
+      if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && captured_) setMouseCaptured(false);
+      keyboard_->keyDown(engine::input::keyFromSdlScancode(e.key.keysym.scancode));
+      break;
+    case SDL_KEYUP:
+      keyboard_->keyUp(engine::input::keyFromSdlScancode(e.key.keysym.scancode));
+      break;
+    case SDL_TEXTINPUT:
+      ui_->textInput(e.text.text);
+      break;
+    case SDL_MOUSEMOTION:
+      if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers come as touch events too
+      if (captured_)
+        keyboard_->mouseMotion(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
+      else
+        ui_->pointerMove(kMousePointer, {e.motion.x * scale, e.motion.y * scale});
+      break;
+    case SDL_MOUSEBUTTONDOWN: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      const engine::Vec2 at{e.button.x * scale, e.button.y * scale};
+      if (!captured_ && ui_->isOverUi(at)) {
+        mouseDownOnUi_ = true;
+        ui_->pointerDown(kMousePointer, at);
+        break;
+      }
+      if (!captured_ && e.button.button == SDL_BUTTON_LEFT) {
+        setMouseCaptured(true);  // the first click into the play area takes the mouse
+        break;
+      }
+      if (auto b = engine::input::mouseButtonFromSdl(e.button.button)) keyboard_->mouseButton(*b, true);
+      break;
+    }
+    case SDL_MOUSEBUTTONUP: {
+      if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      if (mouseDownOnUi_) {
+        mouseDownOnUi_ = false;
+        ui_->pointerUp(kMousePointer, {e.button.x * scale, e.button.y * scale});
+        break;
+      }
+      if (auto b = engine::input::mouseButtonFromSdl(e.button.button)) keyboard_->mouseButton(*b, false);
+      break;
+    }
+    case SDL_FINGERDOWN: {
+      const engine::Vec2 p = toPixels(e.tfinger.x, e.tfinger.y);
+      const bool overUi = ui_->isOverUi(p);
+      if (overUi) ui_->pointerDown(static_cast<int>(e.tfinger.fingerId), p);
+      touch_->touchDown(e.tfinger.fingerId, p.x, p.y, overUi);
+      break;
+    }
+    case SDL_FINGERMOTION: {
+      const engine::Vec2 p = toPixels(e.tfinger.x, e.tfinger.y);
+      ui_->pointerMove(static_cast<int>(e.tfinger.fingerId), p);
+      touch_->touchMove(e.tfinger.fingerId, p.x, p.y);
+      break;
+    }
+    case SDL_FINGERUP: {
+      const engine::Vec2 p = toPixels(e.tfinger.x, e.tfinger.y);
+      ui_->pointerUp(static_cast<int>(e.tfinger.fingerId), p);
+      touch_->touchUp(e.tfinger.fingerId, p.x, p.y);
+      break;
+    }
+    case SDL_CONTROLLERDEVICEADDED:
+      openController(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
+        SDL_GameControllerClose(it->second);
+        controllers_.erase(it);
+        gamepad_->reset();
+      }
+      break;
+    case SDL_CONTROLLERAXISMOTION:
+      gamepad_->axis(e.caxis.axis, engine::Gamepad::normalizeAxis(e.caxis.value));
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      gamepad_->button(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace app

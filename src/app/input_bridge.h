@@ -1,0 +1,51 @@
+#pragma once
+// Turns SDL events into the engine's input sources and the UI's pointer routing. Touches
+// and the mouse go to the UI first; a press that lands on a widget is the UI's for its whole
+// life, everything else reaches the touch controls or the look.
+#include <SDL.h>
+
+#include <map>
+
+#include "engine/core/math.h"
+#include "engine/platform/window.h"
+
+namespace engine {
+class World;
+class KeyboardMouse;
+class Gamepad;
+class TouchControls;
+namespace ui {
+class UiInput;
+}
+}  // namespace engine
+
+namespace app {
+
+class InputBridge : public engine::platform::EventSink {
+ public:
+  InputBridge(engine::World& world, engine::platform::Window& window);
+  ~InputBridge() override;
+  void onEvent(const SDL_Event& event) override;
+  // Lets go of everything held (app paused, focus lost).
+  void releaseAll();
+  // Mouse look needs the pointer captured; a click into the window captures it, Escape or
+  // the game's pause frees it.
+  void setMouseCaptured(bool captured);
+  bool mouseCaptured() const { return captured_; }
+
+ private:
+  engine::Vec2 toPixels(float nx, float ny) const;
+  void openController(int deviceIndex);
+
+  engine::World& world_;
+  engine::platform::Window& window_;
+  engine::KeyboardMouse* keyboard_ = nullptr;
+  engine::Gamepad* gamepad_ = nullptr;
+  engine::TouchControls* touch_ = nullptr;
+  engine::ui::UiInput* ui_ = nullptr;
+  std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+  bool captured_ = false;
+  bool mouseDownOnUi_ = false;
+};
+
+}  // namespace app

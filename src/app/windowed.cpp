@@ -1,0 +1,79 @@
+#include "app/windowed.h"
+
+#include <cstdio>
+
+#include "app/input_bridge.h"
+#include "engine/audio/audio_system.h"
+#include "engine/core/debug_draw.h"
+#include "engine/core/log.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
+
+namespace app {
+
+int runWindowed(Session& session, const Options& o) {
+  engine::platform::WindowOptions wo;
+  wo.width = o.windowWidth;
+  wo.height = o.windowHeight;
+  wo.fullscreen = o.fullscreen;
+  // A screenshot run must not wait on vsync or stop when the window is not focused.
+  if (o.screenshot) {
+    wo.vsync = false;
+    wo.pauseOnFocusLoss = false;
+  }
+  std::string error;
+  auto window = engine::platform::Window::create(wo, &error);
+  if (!window) {
+    std::fprintf(stderr, "rotline: cannot open the game window: %s (try --headless)\n", error.c_str());
+    return 1;
+  }
+  auto renderer = engine::render::Renderer::create({}, &error);
+  if (!renderer) {
+    std::fprintf(stderr, "rotline: cannot start the renderer: %s\n", error.c_str());
+    return 1;
+  }
+
+  engine::World& world = session.world();
+  InputBridge input(world, *window);
+  window->onPause([&] {
+    session.store().commit();
+    engine::audio::pauseAll();
+    input.releaseAll();
+    world.setApplicationPaused(true);
+  });
+  window->onResume([&] {
+    engine::audio::resumeAll();
+    world.setApplicationPaused(false);
+  });
+
+  engine::platform::FrameClock clock;
+  long long frame = 0;
+  const long long lastFrame = o.frames ? *o.frames : o.seconds ? static_cast<long long>(*o.seconds * 60.0) : -1;
+  while (!window->shouldQuit()) {
+    window->pumpEvents();
+    if (window->paused() && !o.screenshot) {
+      window->waitWhilePaused();
+      clock.reset();
+      continue;
+    }
+    // Screenshot runs step a fixed frame time so the picture does not depend on the machine.
+    const float dt = o.screenshot ? static_cast<float>(o.fixedDt) : clock.tick();
+    if (!session.frame(dt)) break;
+    ++frame;
+    renderer->render(world, window->drawableSize(), dt);
+    engine::debug_draw::clear();
+    if (o.screenshot && (lastFrame < 0 || frame >= lastFrame)) {
+      const bool ok = renderer->screenshot(*o.screenshot);
+      if (!ok) std::fprintf(stderr, "rotline: could not write %s\n", o.screenshot->c_str());
+      window->swap();
+      return ok ? 0 : 1;
+    }
+    window->swap();
+    if (lastFrame >= 0 && frame >= lastFrame) break;
+  }
+  session.store().commit();
+  return 0;
+}
+
+}  // namespace app
