@@ -11,6 +11,7 @@
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "engine/render/ui_bridge.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
 #include "game/session/wave_manager.h"
@@ -72,6 +73,8 @@ bool Session::start(std::string& error) {
   world_ = std::make_unique<engine::World>(options_.seed);
   world_->time().fixedDeltaTime = 0.02f;
   engine::ui::install(*world_);
+  // Layout needs the pictures' sizes even with no renderer to draw them.
+  engine::render::registerSprites(*world_);
   engine::Prefs* prefs = prefs_.get();
   world_->onFrameEnd([prefs] { prefs->commit(); });
   world_->onSceneChange([prefs] { prefs->commit(); });

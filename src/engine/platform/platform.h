@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/core/services.h"
+
 namespace engine::platform {
 
 // Real time between frames, from the high-resolution counter. tick() returns the seconds
@@ -52,6 +54,12 @@ LocalDateTime localTimeAt(std::int64_t unixSeconds);
 // The per-user folder for the preferences store (SDL's pref path), created if missing;
 // falls back to the working directory with a log line when the platform has none.
 std::filesystem::path prefPath(const std::string& organisation = "Rotline", const std::string& application = "Rotline");
+
+// The game calls engine::services (it works headless too); these are the same calls for
+// app code that thinks of them as the platform's.
+inline bool openUrl(const std::string& url) { return services::openUrl(url); }
+inline void vibrate(int milliseconds = 300) { services::vibrate(milliseconds); }
+inline void requestQuit() { services::quit(); }
 
 // The device side of engine::services. Window::create installs it and the window's
 // destruction removes it, so headless runs keep the logging defaults.

@@ -250,17 +250,23 @@ void UiPainter::spriteSliced(std::string_view name, Vec2 min, Vec2 max, const Co
   const Impl::Slot* s = impl_->find(name);
   if (!s) return;
   const Vec2 size = max - min;
-  // Without a border, or smaller than its own corners, a picture is simply stretched.
-  if (s->border <= 0 || glm::dot(insets, insets) <= 0.0f || size.x < insets.x + insets.z ||
-      size.y < insets.y + insets.w) {
+  // Without a border a picture is simply stretched.
+  if (s->border <= 0 || glm::dot(insets, insets) <= 0.0f) {
     list_->AddImage(ImGui::GetIO().Fonts->TexID, iv(min), iv(max), iv(s->uv0), iv(s->uv1), color(tint));
     return;
   }
-  // Corners keep their size, edges and centre stretch.
+  // Corners keep their size, edges and centre stretch. Along an axis where the picture would
+  // have to shrink below its own size it is scaled whole instead: squeezing the middle would
+  // sample it from a much smaller mip level than the corners and leave visible seams.
   const float fu = static_cast<float>(s->border) / static_cast<float>(s->width);
   const float fv = static_cast<float>(s->border) / static_cast<float>(s->height);
-  const float xs[4] = {min.x, min.x + insets.x, max.x - insets.z, max.x};
-  const float ys[4] = {min.y, min.y + insets.w, max.y - insets.y, max.y};
+  const float natW = static_cast<float>(s->width) * (insets.x + insets.z) / (2.0f * static_cast<float>(s->border));
+  const float natH = static_cast<float>(s->height) * (insets.y + insets.w) / (2.0f * static_cast<float>(s->border));
+  const bool sliceX = size.x >= natW, sliceY = size.y >= natH;
+  const float xs[4] = {min.x, sliceX ? min.x + insets.x : min.x + size.x * fu,
+                       sliceX ? max.x - insets.z : max.x - size.x * fu, max.x};
+  const float ys[4] = {min.y, sliceY ? min.y + insets.w : min.y + size.y * fv,
+                       sliceY ? max.y - insets.y : max.y - size.y * fv, max.y};
   const float us[4] = {0.0f, fu, 1.0f - fu, 1.0f};
   const float vs[4] = {0.0f, fv, 1.0f - fv, 1.0f};
   const unsigned col = color(tint);

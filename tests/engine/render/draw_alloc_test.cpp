@@ -7,11 +7,19 @@
 #include "arena_scene.h"
 #include "gl_fixture.h"
 
+// The sanitizers bring their own allocator; counting is left to the plain builds.
+#if defined(__SANITIZE_ADDRESS__)
+#define ROTLINE_COUNT_ALLOCATIONS 0
+#else
+#define ROTLINE_COUNT_ALLOCATIONS 1
+#endif
+
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<long> allocations{0};
 }  // namespace
 
+#if ROTLINE_COUNT_ALLOCATIONS
 // Separate so a debugger can stop on it to find the allocation.
 [[gnu::noinline]] void noteAllocation() { allocations.fetch_add(1, std::memory_order_relaxed); }
 
@@ -26,11 +34,14 @@ void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
+#endif
+
 using namespace engine;
 
 class DrawPath : public render_test::GlTest {};
 
 TEST_F(DrawPath, ASteadySceneDrawsWithoutAllocating) {
+  if (!ROTLINE_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocation counting is off under the address sanitizer";
   World world;
   render_demo::ArenaOptions o;
   o.zombies = 25;
