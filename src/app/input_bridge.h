@@ -32,6 +32,7 @@ class InputBridge : public engine::platform::EventSink {
   // the game's pause frees it.
   void setMouseCaptured(bool captured);
   bool mouseCaptured() const { return captured_; }
+  const engine::TouchControls& touch() const { return *touch_; }
 
  private:
   engine::Vec2 toPixels(float nx, float ny) const;

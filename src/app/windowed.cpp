@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/input_bridge.h"
+#include "app/touch_overlay.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/debug_draw.h"
 #include "engine/core/log.h"
@@ -61,7 +62,12 @@ int runWindowed(Session& session, const Options& o) {
     const float dt = o.screenshot ? static_cast<float>(o.fixedDt) : clock.tick();
     if (!session.frame(dt)) break;
     ++frame;
-    renderer->render(world, window->drawableSize(), dt);
+    renderer->beginFrame(window->drawableSize(), dt);
+    renderer->renderWorld(world);
+    renderer->renderUi(world);
+    // The touch controls belong to play: drawn wherever a player is in the scene.
+    if (world.find("Player")) drawTouchControls(input.touch(), renderer->ui());
+    renderer->endFrame();
     engine::debug_draw::clear();
     if (o.screenshot && (lastFrame < 0 || frame >= lastFrame)) {
       const bool ok = renderer->screenshot(*o.screenshot);

@@ -69,6 +69,10 @@ class Renderer {
   // default, nothing when set empty.
   using UiSource = std::function<void(World&, UiPainter&)>;
   void setUiSource(UiSource source) { uiSource_ = std::move(source); }
+  // Draws the attached UI source (the widget trees by default) into this frame.
+  void renderUi(World& world) {
+    if (uiSource_) uiSource_(world, ui());
+  }
   void endFrame();
   // beginFrame + renderWorld + the UI source + endFrame.
   void render(World& world, Vec2 drawableSize, float deltaTime = 1.0f / 60.0f);
