@@ -22,7 +22,12 @@ int clampLayer(int l) { return std::clamp(l, 0, 31); }
 float radians(float deg) { return deg * kPi / 180.0f; }
 
 std::uint64_t packId(const Object& o) { return (static_cast<std::uint64_t>(o.id().slot) << 32) | o.id().generation; }
-std::string where(const Collider& c) { return "\"" + c.gameObject().path() + "\""; }
+std::string where(const Collider& c) {
+  std::string s = "\"";  // built in steps: GCC 12 misreads "literal" + temporary (-Wrestrict)
+  s += c.gameObject().path();
+  s += '"';
+  return s;
+}
 
 // Bodies on layers switched apart never pair.
 class LayerFilter final : public btOverlapFilterCallback {

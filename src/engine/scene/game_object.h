@@ -10,6 +10,7 @@
 #include "engine/core/math.h"
 #include "engine/scene/behaviour.h"
 #include "engine/scene/object.h"
+#include "engine/scene/type_info.h"
 #include "engine/scene/value.h"
 
 namespace engine {
@@ -146,5 +147,70 @@ class GameObject : public Object {
 
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
 };
+
+// ---- templates ----
+
+template <class T, class... Args>
+T* GameObject::addComponent(Args&&... args) {
+  static_assert(std::is_base_of_v<Behaviour, T>);
+  auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+  T* raw = owned.get();
+  std::uint32_t hooks = 0;
+  if constexpr (!std::is_same_v<decltype(&T::update), void (Behaviour::*)()>) hooks |= kHookUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Behaviour::*)()>) hooks |= kHookFixedUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Behaviour::*)()>) hooks |= kHookLateUpdate;
+  attachBehaviour(std::move(owned), registeredTypeOf(typeid(T)), hooks);
+  return raw;
+}
+
+template <class T>
+T* GameObject::getComponent() const {
+  for (auto& b : behaviours_)
+    if (auto* c = dynamic_cast<T*>(b.get())) return c;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::getComponents() const {
+  std::vector<T*> out;
+  for (auto& b : behaviours_)
+    if (auto* c = dynamic_cast<T*>(b.get())) out.push_back(c);
+  return out;
+}
+
+template <class T>
+void GameObject::collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
+  if (!includeInactive && !activeInHierarchy_) return;
+  for (auto& b : behaviours_)
+    if (auto* c = dynamic_cast<T*>(b.get())) {
+      out.push_back(c);
+      if (firstOnly) return;
+    }
+  for (GameObject* child : children_) {
+    child->collectInChildren(out, includeInactive, firstOnly);
+    if (firstOnly && !out.empty()) return;
+  }
+}
+
+template <class T>
+T* GameObject::getComponentInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  collectInChildren(out, includeInactive, true);
+  return out.empty() ? nullptr : out.front();
+}
+
+template <class T>
+std::vector<T*> GameObject::getComponentsInChildren(bool includeInactive) const {
+  std::vector<T*> out;
+  collectInChildren(out, includeInactive, false);
+  return out;
+}
+
+template <class T>
+T* GameObject::getComponentInParent() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (T* c = o->getComponent<T>()) return c;
+  return nullptr;
+}
 
 }  // namespace engine

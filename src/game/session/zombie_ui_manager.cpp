@@ -15,6 +15,9 @@ ROTLINE_BEHAVIOUR(ZombieUIManager) {
   t.field("zombiesKilled_txt", &ZombieUIManager::zombiesKilled_txt);
   t.field("LevelText", &ZombieUIManager::LevelText);
   t.field("warningImg", &ZombieUIManager::warningImg);
+  t.field("enemyHealth", &ZombieUIManager::enemyHealth);
+  t.field("textss", &ZombieUIManager::textss);
+  t.field("hdshot_img", &ZombieUIManager::hdshot_img);
   t.method("WarningShow", &ZombieUIManager::WarningShow);
   t.method("MissionComplete", &ZombieUIManager::MissionComplete);
   t.method("ActivateWaveSystem", &ZombieUIManager::ActivateWaveSystem);

@@ -3,6 +3,7 @@
 // holds what the wave system needs of it; the panels, rewards and controls come with the
 // HUD's own work.
 #include <string>
+#include <vector>
 
 #include "engine/scene/behaviour.h"
 #include "engine/scene/object.h"
@@ -22,6 +23,11 @@ class ZombieUIManager : public engine::Behaviour {
   engine::Handle<engine::ui::Text> zombiesKilled_txt;
   engine::Handle<engine::ui::Text> LevelText;
   engine::Handle<engine::GameObject> warningImg;
+  // Written by the zombies' damage and death: the last hit zombie's hit points, the debug
+  // labels (the fourth shows "hp= "), and the picture shown on a headshot kill.
+  engine::Handle<engine::ui::Text> enemyHealth;
+  std::vector<engine::Handle<engine::ui::Text>> textss;
+  engine::Handle<engine::GameObject> hdshot_img;
 
   // What has happened in this session, for the summary and tests.
   int missionCompleteCalls = 0;
