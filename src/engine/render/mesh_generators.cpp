@@ -192,7 +192,7 @@ void genHouse(const MeshParams& p, MeshData& m) {
     const Vec3 dir(0.0f, -rh / slopeLen, static_cast<float>(s) * (d * 0.5f) / slopeLen);
     const Vec3 up(0.0f, (d * 0.5f) / slopeLen, static_cast<float>(s) * rh / slopeLen);
     const Vec3 centre = Vec3(0, hh + rh, 0) + dir * along + up * (thick * 0.5f);
-    b.setTransform(trs(centre, {static_cast<float>(-s) * angle, 0, 0}));
+    b.setTransform(trs(centre, {static_cast<float>(s) * angle, 0, 0}));  // +pitch tips +Z down
     b.box(Vec3(0.0f), {w + 2 * over, thick, len}, p.color2);
     b.resetTransform();
   }

@@ -6,6 +6,7 @@
 #include "engine/scene/world.h"
 #include "game/session/wave_manager.h"
 #include "game/state/game_configuration.h"
+#include "game/state/sound_manager.h"
 
 namespace game {
 
@@ -47,6 +48,7 @@ void ZombieUIManager::WarningShow() {
   ++warningsShown;
   if (LevelText && wave_system) LevelText->text = "WAVE " + std::to_string(wave_system->curr_wave);
   if (warningImg) warningImg->setActive(true);
+  if (SoundManager* sound = SoundManager::instance.get()) sound->PlaySound(sound->warning_snd, true, 0.4f);
 }
 
 void ZombieUIManager::MissionComplete() {
