@@ -3,21 +3,9 @@
 #include <cmath>
 #include <sstream>
 
-namespace engine::anim_detail {
+#include "engine/scene/field_traits.h"
 
-std::string escapePointer(std::string_view key) {
-  std::string out;
-  out.reserve(key.size());
-  for (char c : key) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
-  }
-  return out;
-}
+namespace engine::anim_detail {
 
 std::string shortNumber(float v) {
   std::ostringstream s;
@@ -33,7 +21,7 @@ DataNode DataNode::operator[](std::string_view key) const {
   if (!j_->is_object()) fail("expected an object, got " + describeJson(*j_));
   auto it = j_->find(key);
   if (it == j_->end()) fail("missing \"" + std::string(key) + "\"");
-  return DataNode(*it, file_, pointer_ + "/" + escapePointer(key));
+  return DataNode(*it, file_, pointer_ + "/" + escapeJsonPointer(key));
 }
 
 DataNode DataNode::operator[](std::size_t index) const {
@@ -58,7 +46,7 @@ void DataNode::allowOnly(std::initializer_list<std::string_view> keys) const {
     if (known) continue;
     std::string list;
     for (auto k : keys) list += std::string(list.empty() ? "" : ", ") + std::string(k);
-    DataNode(it.value(), file_, pointer_ + "/" + escapePointer(it.key()))
+    DataNode(it.value(), file_, pointer_ + "/" + escapeJsonPointer(it.key()))
         .fail("unknown member \"" + it.key() + "\" (expected " + (list.empty() ? "none" : list) + ")");
   }
 }

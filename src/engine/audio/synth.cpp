@@ -111,19 +111,6 @@ struct Recipe {
 // ---------------------------------------------------------------------------------------
 namespace {
 
-std::string escapePointer(const std::string& key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
-  }
-  return out;
-}
-
 class Reader {
  public:
   Reader(const nlohmann::json& j, const std::string& file, std::string pointer)
@@ -133,7 +120,7 @@ class Reader {
 
   const std::string& pointer() const { return pointer_; }
   const std::string& file() const { return file_; }
-  std::string at(const std::string& key) const { return pointer_ + "/" + escapePointer(key); }
+  std::string at(const std::string& key) const { return pointer_ + "/" + escapeJsonPointer(key); }
   bool has(const char* key) const { return j_.contains(key); }
 
   [[noreturn]] void fail(const std::string& key, const std::string& what) const {
@@ -619,7 +606,7 @@ std::unique_ptr<Sequence> readSequence(Reader r, const InstrumentLibrary& shared
     const nlohmann::json& list = *r.get("instruments");
     if (!list.is_object()) r.fail("instruments", "expected an object of name: instrument");
     for (auto it = list.begin(); it != list.end(); ++it) {
-      Reader ir(it.value(), r.file(), r.at("instruments") + "/" + escapePointer(it.key()));
+      Reader ir(it.value(), r.file(), r.at("instruments") + "/" + escapeJsonPointer(it.key()));
       auto p = std::make_shared<Patch>(readPatch(ir, true));
       ir.finish();
       local[it.key()] = std::move(p);
@@ -680,7 +667,7 @@ InstrumentLibrary parseInstruments(const nlohmann::json& j, const std::string& f
   }
   for (auto it = j.begin(); it != j.end(); ++it) {
     try {
-      Reader r(it.value(), file, pointer + "/" + escapePointer(it.key()));
+      Reader r(it.value(), file, pointer + "/" + escapeJsonPointer(it.key()));
       auto p = std::make_shared<Patch>(readPatch(r, true));
       r.finish();
       out.emplace_back(it.key(), std::move(p));

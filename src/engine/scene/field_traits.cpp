@@ -14,6 +14,20 @@ std::string describeJson(const nlohmann::json& j) {
   return s;
 }
 
+std::string escapeJsonPointer(std::string_view key) {
+  std::string out;
+  out.reserve(key.size());
+  for (char c : key) {
+    if (c == '~')
+      out += "~0";
+    else if (c == '/')
+      out += "~1";
+    else
+      out += c;
+  }
+  return out;
+}
+
 void readFloats(float* out, int n, const nlohmann::json& j, LoadContext& ctx) {
   if (!j.is_array() || static_cast<int>(j.size()) != n)
     ctx.fail("expected a list of " + std::to_string(n) + " numbers, got " + describeJson(j));

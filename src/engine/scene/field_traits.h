@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct AssetRef {
   bool operator==(const AssetRef&) const = default;
 };
 
+// A key as one step of a JSON pointer ("~" and "/" escaped), for error messages.
+std::string escapeJsonPointer(std::string_view key);
+
 class LoadContext {
  public:
   virtual ~LoadContext() = default;
@@ -62,7 +66,10 @@ class LoadContext {
   [[noreturn]] void fail(const std::string& what) const { throw DataError(file, pointer, what); }
   // Descends into a member or element for the duration of a read.
   struct Scope {
-    Scope(LoadContext& c, const std::string& part) : ctx(c), saved(c.pointer) { c.pointer += "/" + part; }
+    Scope(LoadContext& c, const std::string& part) : ctx(c), saved(c.pointer) {
+      c.pointer += '/';
+      c.pointer += escapeJsonPointer(part);
+    }
     ~Scope() { ctx.pointer = saved; }
     LoadContext& ctx;
     std::string saved;
