@@ -82,7 +82,6 @@ Runs the game. With no options it opens a window and starts at the first scene.
   --scene N             start at scene N (0 first, 1 menu, 2 gameplay); the state
                         holders are created first as if scene 0 had run
   --mode M              stage, survival or bonus: the mode of the next session
-  --autoplay            a bot plays the session (for tests and benchmarks)
   --seed S              seed of the random source (default 1)
   --data-dir DIR        where the preferences store lives (default: the per-user
                         data folder)
@@ -117,7 +116,9 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--autoplay") {
-      o.autoplay = true;
+      // The bot needs a gun to play with; say so rather than run a session nobody plays.
+      error = "--autoplay is not available yet: the bot comes with the weapons";
+      return std::nullopt;
     } else if (a == "--print-prefs") {
       o.printPrefs = true;
     } else if (a == "--fullscreen") {
