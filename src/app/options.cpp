@@ -28,24 +28,24 @@ bool parseDouble(const std::string& s, double& out) {
   return true;
 }
 
-bool parsePrefWrite(const std::string& spec, PrefWrite& out, std::string& error) {
-  const auto colon = spec.find(':');
-  const auto eq = spec.find('=', colon == std::string::npos ? 0 : colon + 1);
+bool parsePrefWrite(const std::string& arg, PrefWrite& out, std::string& error) {
+  const auto colon = arg.find(':');
+  const auto eq = arg.find('=', colon == std::string::npos ? 0 : colon + 1);
   if (colon == std::string::npos || eq == std::string::npos) {
-    error = "--set-pref expects TYPE:KEY=VALUE (TYPE int, float or string), got \"" + spec + "\"";
+    error = "--set-pref expects TYPE:KEY=VALUE (TYPE int, float or string), got \"" + arg + "\"";
     return false;
   }
-  const std::string type = spec.substr(0, colon);
-  out.key = spec.substr(colon + 1, eq - colon - 1);
-  const std::string value = spec.substr(eq + 1);
+  const std::string type = arg.substr(0, colon);
+  out.key = arg.substr(colon + 1, eq - colon - 1);
+  const std::string value = arg.substr(eq + 1);
   if (out.key.empty()) {
-    error = "--set-pref \"" + spec + "\": the key is empty";
+    error = "--set-pref \"" + arg + "\": the key is empty";
     return false;
   }
   if (type == "int") {
     long long v = 0;
     if (!parseInt(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v)) {
-      error = "--set-pref \"" + spec + "\": \"" + value + "\" is not a 32-bit integer";
+      error = "--set-pref \"" + arg + "\": \"" + value + "\" is not a 32-bit integer";
       return false;
     }
     out.type = PrefWrite::Type::Int;
@@ -53,7 +53,7 @@ bool parsePrefWrite(const std::string& spec, PrefWrite& out, std::string& error)
   } else if (type == "float") {
     double v = 0;
     if (!parseDouble(value, v) || std::abs(v) > std::numeric_limits<float>::max()) {
-      error = "--set-pref \"" + spec + "\": \"" + value + "\" is not a finite number";
+      error = "--set-pref \"" + arg + "\": \"" + value + "\" is not a finite number";
       return false;
     }
     out.type = PrefWrite::Type::Float;
@@ -62,7 +62,7 @@ bool parsePrefWrite(const std::string& spec, PrefWrite& out, std::string& error)
     out.type = PrefWrite::Type::String;
     out.s = value;
   } else {
-    error = "--set-pref \"" + spec + "\": unknown type \"" + type + "\" (int, float or string)";
+    error = "--set-pref \"" + arg + "\": unknown type \"" + type + "\" (int, float or string)";
     return false;
   }
   return true;

@@ -42,14 +42,14 @@ void TouchControls::layOut() {
   stick.center = stick.knob = layout_.place(layout_.stick.anchor, layout_.stick.rest, screen_);
   stick.radius = layout_.stick.radius * s;
   controls_.push_back(stick);
-  for (const auto& spec : layout_.buttons) {
+  for (const auto& entry : layout_.buttons) {
     TouchControl c;
-    c.name = spec.name;
-    c.button = spec.button;
-    c.key = spec.key;
-    c.toggle = spec.toggle;
-    c.center = c.knob = layout_.place(spec.anchor, spec.position, screen_);
-    c.radius = spec.radius * s;
+    c.name = entry.name;
+    c.button = entry.button;
+    c.key = entry.key;
+    c.toggle = entry.toggle;
+    c.center = c.knob = layout_.place(entry.anchor, entry.position, screen_);
+    c.radius = entry.radius * s;
     controls_.push_back(std::move(c));
   }
   buttons_.resize(layout_.buttons.size());
@@ -106,12 +106,12 @@ void TouchControls::touchDown(std::int64_t id, float x, float y, bool overUi) {
   if (const int hit = hitButton(p); hit > 0) {
     f.role = Role::Button;
     f.control = static_cast<std::size_t>(hit);
-    const auto& spec = layout_.buttons[f.control - 1];
-    f.looks = spec.looks;
+    const auto& entry = layout_.buttons[f.control - 1];
+    f.looks = entry.looks;
     auto& state = buttons_[f.control - 1];
     ++state.fingers;
     state.touchedSinceFrame = true;
-    if (spec.toggle) state.on = !state.on;
+    if (entry.toggle) state.on = !state.on;
     controls_[f.control].pressed = true;  // a finger is on it, whatever a toggle now says
   } else if (stickZone().contains(p)) {
     if (stickOwned()) return;  // a second thumb on the move side does nothing
@@ -206,12 +206,12 @@ void TouchControls::contribute(InputFrame& frame) {
 
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
     auto& state = buttons_[i];
-    const auto& spec = layout_.buttons[i];
-    const bool held = spec.toggle ? state.on : (state.fingers > 0 || state.touchedSinceFrame);
+    const auto& entry = layout_.buttons[i];
+    const bool held = entry.toggle ? state.on : (state.fingers > 0 || state.touchedSinceFrame);
     state.touchedSinceFrame = false;
     if (!held) continue;
-    if (spec.button) frame.holdButton(*spec.button);
-    if (spec.key) frame.holdKey(*spec.key);
+    if (entry.button) frame.holdButton(*entry.button);
+    if (entry.key) frame.holdKey(*entry.key);
   }
 }
 

@@ -22,11 +22,11 @@ void DecalPool::add(const DecalInstance& d) {
 
 float DecalPool::opacity(const DecalInstance& d, double now) {
   if (!d.live) return 0.0f;
-  if (d.spec.lifetime <= 0.0f) return 1.0f;
-  const double left = d.birth + d.spec.lifetime - now;
+  if (d.style.lifetime <= 0.0f) return 1.0f;
+  const double left = d.birth + d.style.lifetime - now;
   if (left <= 0.0) return 0.0f;
-  if (d.spec.fadeTime <= 0.0f || left >= d.spec.fadeTime) return 1.0f;
-  return static_cast<float>(left / d.spec.fadeTime);
+  if (d.style.fadeTime <= 0.0f || left >= d.style.fadeTime) return 1.0f;
+  return static_cast<float>(left / d.style.fadeTime);
 }
 
 int DecalPool::liveCount(double now) const {
@@ -41,29 +41,29 @@ void DecalPool::clear() {
   next_ = 0;
 }
 
-void spawnDecal(World& world, const Vec3& position, const Vec3& normal, const DecalSpec& spec, int layer) {
+void spawnDecal(World& world, const Vec3& position, const Vec3& normal, const DecalSpec& style, int layer) {
   RenderScene& rs = world.system<RenderScene>();
   DecalInstance d;
   d.position = position;
   const float len = glm::length(normal);
   d.normal = len > 1e-6f ? normal / len : Vec3(0, 1, 0);
   d.rotation = rs.effectsRandom().range(0.0f, 6.2831853f);
-  d.spec = spec;
+  d.style = style;
   d.birth = world.time().time;
   d.layer = layer;
   rs.decals().add(d);
 }
 
 void Decal::onEnable() {
-  DecalSpec spec;
+  DecalSpec style;
   Random& rnd = world().system<RenderScene>().effectsRandom();
   const float k = 1.0f + rnd.range(-sizeJitter, sizeJitter);
-  spec.size = size * std::max(k, 0.05f);
-  spec.color = color;
-  spec.shape = shape;
-  spec.lifetime = lifetime;
-  spec.fadeTime = fadeTime;
-  spawnDecal(world(), gameObject().position(), gameObject().forward(), spec, gameObject().layer());
+  style.size = size * std::max(k, 0.05f);
+  style.color = color;
+  style.shape = shape;
+  style.lifetime = lifetime;
+  style.fadeTime = fadeTime;
+  spawnDecal(world(), gameObject().position(), gameObject().forward(), style, gameObject().layer());
 }
 
 ROTLINE_BEHAVIOUR(Decal) {

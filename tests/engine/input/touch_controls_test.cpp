@@ -177,7 +177,7 @@ TEST_F(TouchTest, LookTurnsTheSameForTheSameShareOfTheScreenAtAnyResolution) {
 TEST_F(TouchTest, ButtonsStayUnderTheThumbsOnWiderScreens) {
   // 16:9 and 21:9 at two heights: each button keeps its distance from its own edge in
   // reference units, and a touch there presses it.
-  const auto& spec = touch.layout();
+  const auto& entry = touch.layout();
   for (Vec2 screen : {Vec2(1280, 720), Vec2(1680, 720), Vec2(1920, 1080), Vec2(2520, 1080)}) {
     touch.setScreenSize(screen.x, screen.y);
     const float s = screen.y / 720.0f;
@@ -187,7 +187,7 @@ TEST_F(TouchTest, ButtonsStayUnderTheThumbsOnWiderScreens) {
     EXPECT_NEAR(fire.center.y / s, 500.0f, 1e-3f);
     EXPECT_NEAR(fire.radius / s, 85.0f, 1e-3f);
     EXPECT_NEAR(ctl("run").center.x / s, 110.0f, 1e-3f);  // left-anchored: from the left edge
-    for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
+    for (std::size_t i = 0; i < entry.buttons.size(); ++i) {
       const auto& c = touch.controls()[i + 1];
       EXPECT_GE(c.center.x - c.radius, 0.0f) << c.name;
       EXPECT_LE(c.center.x + c.radius, screen.x) << c.name;

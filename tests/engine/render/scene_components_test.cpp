@@ -101,8 +101,8 @@ TEST(Decals, ThePoolRecyclesTheOldestMarkOnceFull) {
   World world;
   auto& pool = world.system<RenderScene>().decals();
   pool.setCapacity(4);
-  DecalSpec spec;
-  for (int i = 0; i < 6; ++i) spawnDecal(world, {static_cast<float>(i), 0, 0}, {0, 1, 0}, spec);
+  DecalSpec style;
+  for (int i = 0; i < 6; ++i) spawnDecal(world, {static_cast<float>(i), 0, 0}, {0, 1, 0}, style);
   EXPECT_EQ(pool.liveCount(world.time().time), 4);
   std::vector<float> xs;
   for (const auto& d : pool.slots())
@@ -110,7 +110,7 @@ TEST(Decals, ThePoolRecyclesTheOldestMarkOnceFull) {
   std::sort(xs.begin(), xs.end());
   EXPECT_EQ(xs, (std::vector<float>{2, 3, 4, 5})) << "marks 0 and 1 were the oldest";
   // Normals are normalised (a caller may pass a raw hit normal).
-  spawnDecal(world, {}, {0, 0, -5}, spec);
+  spawnDecal(world, {}, {0, 0, -5}, style);
   bool found = false;
   for (const auto& d : pool.slots())
     if (d.live && d.position == Vec3(0.0f)) {
@@ -122,10 +122,10 @@ TEST(Decals, ThePoolRecyclesTheOldestMarkOnceFull) {
 
 TEST(Decals, MarksFadeAtTheEndOfTheirLifeAndGoWithTheScene) {
   World world;
-  DecalSpec spec;
-  spec.lifetime = 2.0f;
-  spec.fadeTime = 1.0f;
-  spawnDecal(world, {}, {0, 1, 0}, spec);
+  DecalSpec style;
+  style.lifetime = 2.0f;
+  style.fadeTime = 1.0f;
+  spawnDecal(world, {}, {0, 1, 0}, style);
   const DecalInstance& d =
       *std::find_if(world.system<RenderScene>().decals().slots().begin(),
                     world.system<RenderScene>().decals().slots().end(), [](const DecalInstance& x) { return x.live; });
@@ -152,8 +152,8 @@ TEST(Decals, TheBehaviourStampsAtItsObjectAndTheMarkOutlivesIt) {
     EXPECT_EQ(d.position, Vec3(1, 2, 3));
     EXPECT_NEAR(d.normal.x, 1.0f, 1e-5f) << "faces the object's forward";
     EXPECT_EQ(d.layer, 5);
-    EXPECT_EQ(d.spec.shape, DecalShape::Splat);
-    EXPECT_EQ(d.spec.size, Vec2(0.5f, 0.5f));
+    EXPECT_EQ(d.style.shape, DecalShape::Splat);
+    EXPECT_EQ(d.style.size, Vec2(0.5f, 0.5f));
   }
 }
 
