@@ -116,8 +116,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--autoplay") {
-      // The bot needs a gun to play with; say so rather than run a session nobody plays.
-      error = "--autoplay is not available yet: the bot comes with the weapons";
+      // Say so rather than run a session nobody plays.
+      error = "--autoplay is not available yet: there is no bot to play the session";
       return std::nullopt;
     } else if (a == "--print-prefs") {
       o.printPrefs = true;

@@ -1,0 +1,117 @@
+#pragma once
+// The plain firearm: turns the buttons into firing, aiming, reloading, melee strikes and
+// grenade throws; moves the model between its hip, aim, run and put-away poses; zooms both
+// cameras when aiming; plays the weapon's clips and sounds; flashes the muzzle, ejects
+// shells and kicks the view up. Shots are resolved by the raycastfire on `rayfirer`; the
+// stats come from the store's per-weapon keys.
+#include <string>
+
+#include "engine/anim/animation.h"
+#include "engine/audio/audio_source.h"
+#include "engine/core/math.h"
+#include "engine/render/particles.h"
+#include "engine/render/render_scene.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/field_traits.h"
+#include "engine/scene/object.h"
+#include "engine/scene/routine.h"
+
+namespace game {
+
+class raycastfire;
+class playercontroller;
+class weaponselector;
+class camerarotate;
+
+class genericShooter : public engine::Behaviour {
+ public:
+  std::string weaponName;
+  engine::Vec3 normalposition{0.0f}, aimposition{0.0f}, retractPos{0.0f};
+  float aimFOV = 45.0f;
+  float normalFOV = 65.0f;
+  float weaponnormalFOV = 32.0f;
+  float weaponaimFOV = 20.0f;
+  float speed = 1.0f;
+  engine::Handle<engine::AudioSource> myAudioSource, fireAudioSource;
+  engine::AssetRef emptySound, fireSound, readySound, reloadSound;
+  int projectilecount = 1;
+  float inaccuracy = 0.02f;
+  float spreadNormal = 0.08f;
+  float spreadAim = 0.02f;
+  float force = 500.0f;
+  float damage = 50.0f;
+  float range = 100.0f;
+  float recoil = 0.0f;
+  std::string fireAnim, reloadAnim, readyAnim, hideAnim;
+  float fireAnimSpeed = 1.1f;
+  engine::TemplateRef shell;
+  engine::Handle<engine::GameObject> shellPos;
+  float shellejectdelay = 0.0f;
+  int ammo = 400;
+  int currentammo = 20;
+  int clipSize = 20;
+  engine::Handle<engine::GameObject> muzzle;
+  engine::Handle<engine::render::ParticleEmitter> muzzlesmoke;
+  engine::Handle<engine::GameObject> clipShell;
+  engine::Handle<engine::render::Camera> weaponcamera;
+  engine::Handle<engine::GameObject> recoilCamera;
+  float runXrotation = 20.0f;
+  float runYrotation = 0.0f;
+  engine::Vec3 runposition{0.0f};
+  float nextField = 65.0f;
+  float weaponnextfield = 32.0f;
+  engine::Vec3 wantedrotation{0.0f};
+  bool canaim = true, canfire = true, canreload = true;
+  bool retract = false;
+  bool isreloading = false;
+  engine::Handle<engine::GameObject> grenadethrower, meleeweapon;
+  engine::Handle<engine::GameObject> rayfirer, player;
+  engine::Handle<raycastfire> weaponfirer;
+  engine::Handle<playercontroller> playercontrol;
+  engine::Handle<weaponselector> inventory;
+  engine::Handle<camerarotate> cameracontroller;
+  engine::Handle<engine::Animation> myanimation;
+
+  // How long a spent shell lies about before it is cleared.
+  static constexpr float kShellLifetime = 4.0f;
+
+  void awake() override;
+  void start() override;
+  void update() override;
+  void onDisable() override;
+
+  void InitStats();
+  void onstart();
+  void doNormal() { onstart(); }
+  void doRetract();
+  virtual void fire();
+  void reload();
+
+  // The world camera the aim zooms: the one on the look holder, else the one tagged
+  // "MainCamera".
+  engine::render::Camera* mainCamera() const;
+  bool aiming() const { return weaponnextfield == weaponaimFOV; }
+
+ protected:
+  // Whether start loads the stats (a firearm that loads them at creation says no).
+  virtual bool statsAtStart() const { return true; }
+  bool clipPlaying() const;
+  void kickModel();
+  engine::Routine muzzleFlash();
+  engine::Routine ejectShell();
+  void playOn(engine::AudioSource* source, const engine::AssetRef& clip);
+  void playFireSound();
+
+ private:
+  bool held(std::string_view button) const;
+  engine::Routine reloadRoutine(float length);
+  engine::Routine magazineRoutine(float length);
+  engine::Routine throwRoutine();
+  engine::Routine meleeRoutine();
+  void moveModelToward(const engine::Vec3& target, float maxStep);
+
+  bool reloadCut_ = false;  // the weapon was hidden with its reload routine under way
+  bool reloadHoldsClimb_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,73 @@
+#pragma once
+// The in-session weapon inventory on the player: which weapon is carried (the store's
+// selection, or the mode's fixed slot), which are in the switching rotation, the reserves
+// per slot, the grenade count, the HUD's ammunition and grenade texts and the crosshair.
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio_source.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/field_traits.h"
+#include "engine/scene/object.h"
+#include "engine/scene/routine.h"
+#include "engine/ui/graphic.h"
+
+namespace game {
+
+class playercontroller;
+
+class weaponselector : public engine::Behaviour {
+ public:
+  std::vector<std::string> weaponNames;
+  std::vector<engine::Handle<engine::GameObject>> Weapons;
+  std::vector<bool> HaveWeapons;
+  std::vector<int> WeaponsAmmo;
+  int grenade = 10;
+  float lastGrenade = 0.0f;
+  int previousWeapon = 0;
+  engine::AssetRef switchsound;
+  engine::Handle<engine::AudioSource> myaudioSource;
+  engine::Handle<engine::AudioSource> myaudio;
+  bool canswitch = true;
+  engine::Handle<engine::ui::Text> ammotext;
+  engine::Handle<engine::ui::Text> grenadetext;
+  int currentammo = 10;
+  engine::Handle<engine::GameObject> AIM;
+  int oldAmmo = -1;
+  int oldTotalAmmo = -1;
+  int currentweapon = 0;
+  int weaponIndex = 0;
+  engine::Handle<playercontroller> playercontrol;
+
+  // Fixed carried slots of the two endless modes.
+  static constexpr int kBonusSlot = 28;
+  static constexpr int kSurvivalSlot = 26;
+  // Where the switching search goes after the last slot: slots below it are only reached
+  // from among themselves.
+  static constexpr int kWrapSlot = 4;
+  static constexpr float kSwitchTime = 0.5f;
+
+  void awake() override;
+  void start() override;
+  void update() override;
+
+  engine::Routine selectWeapon(int index);
+  void InitCurrentWeaponAmmo(int amountAmmo);
+  void UpdateCurrentWeaponAmmo(int amountAmmo);
+  void showAIM(bool show);
+  void playSwithSound();
+
+  // The slot the left-bracket switch goes to from `from`, or -1 when no slot qualifies in
+  // one pass.
+  int nextInRotation(int from) const;
+  // The carried slot's reserve, or 0 when that slot does not exist.
+  int carriedReserve() const;
+
+ private:
+  engine::GameObject* slotObject(int index) const;
+};
+
+// The HUD's ammunition text: the clip, " / ", the reserve; empty when the reserve is -1.
+std::string ammoLabel(int clip, int reserve);
+
+}  // namespace game
