@@ -7,6 +7,7 @@
 
 #include "engine/core/math.h"
 #include "engine/nav/nav_mesh_builder.h"
+#include "support/flat_geometry.h"
 
 namespace navtest {
 
@@ -50,24 +51,9 @@ inline bool insideRoom(const Vec3& p) {
          std::abs(p.z - kRoomCentre.z) < kRoomInner + kRoomWall;
 }
 
-// Whether the segment a-b passes through the rectangle, seen from above (slab clipping).
+// Whether the segment a-b passes through the rectangle, seen from above.
 inline bool segmentCrosses(const Vec3& a, const Vec3& b, const Rect& r) {
-  float t0 = 0.0f, t1 = 1.0f;
-  const float d[2] = {b.x - a.x, b.z - a.z};
-  const float p[2] = {a.x, a.z};
-  const float lo[2] = {r.minX, r.minZ}, hi[2] = {r.maxX, r.maxZ};
-  for (int axis = 0; axis < 2; ++axis) {
-    if (std::abs(d[axis]) < 1e-9f) {
-      if (p[axis] <= lo[axis] || p[axis] >= hi[axis]) return false;
-      continue;
-    }
-    float ta = (lo[axis] - p[axis]) / d[axis], tb = (hi[axis] - p[axis]) / d[axis];
-    if (ta > tb) std::swap(ta, tb);
-    t0 = std::max(t0, ta);
-    t1 = std::min(t1, tb);
-    if (t0 >= t1) return false;
-  }
-  return true;
+  return testing_support::segmentCrossesRect(a, b, r);
 }
 
 // Distance seen from above from p to the rectangle (0 inside).

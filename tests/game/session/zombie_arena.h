@@ -30,6 +30,7 @@
 #include "game/state/achievements.h"
 #include "game/state/game_configuration.h"
 #include "game/state/sound_manager.h"
+#include "support/flat_geometry.h"
 #include "support/game_world.h"
 
 namespace zombie_test {
@@ -47,22 +48,7 @@ inline float flat(const Vec3& a, const Vec3& b) { return std::hypot(a.x - b.x, a
 
 // Whether the segment a-b passes through the rectangle, seen from above.
 inline bool crosses(const Vec3& a, const Vec3& b, const Rect& r) {
-  float t0 = 0.0f, t1 = 1.0f;
-  const float d[2] = {b.x - a.x, b.z - a.z};
-  const float p[2] = {a.x, a.z};
-  const float lo[2] = {r.minX, r.minZ}, hi[2] = {r.maxX, r.maxZ};
-  for (int axis = 0; axis < 2; ++axis) {
-    if (std::abs(d[axis]) < 1e-9f) {
-      if (p[axis] <= lo[axis] || p[axis] >= hi[axis]) return false;
-      continue;
-    }
-    float ta = (lo[axis] - p[axis]) / d[axis], tb = (hi[axis] - p[axis]) / d[axis];
-    if (ta > tb) std::swap(ta, tb);
-    t0 = std::max(t0, ta);
-    t1 = std::min(t1, tb);
-    if (t0 >= t1) return false;
-  }
-  return true;
+  return testing_support::segmentCrossesRect(a, b, r);
 }
 
 inline const char* templateOf(const std::string& kind) {
