@@ -83,6 +83,12 @@ void genericShooter::awake() {
   if (engine::GameObject* p = player.get()) playercontrol = p->getComponent<playercontroller>();
   myanimation = gameObject().getComponent<engine::Animation>();
   if (engine::GameObject* look = recoilCamera.get()) cameracontroller = look->getComponent<camerarotate>();
+  // The melee tool and the grenade thrower are shared by every weapon: they sit beside the
+  // weapons under the weapon holder.
+  if (engine::GameObject* holder = gameObject().parent()) {
+    if (!meleeweapon) meleeweapon = holder->findChild("MeleeTool");
+    if (!grenadethrower) grenadethrower = holder->findChild("GrenadeThrower");
+  }
   // The weapon camera sits beside the weapons under the look holder.
   if (!weaponcamera)
     if (engine::GameObject* look = recoilCamera.get())
@@ -230,7 +236,7 @@ void genericShooter::update() {
   } else {
     canfire = true;
     wantedrotation = engine::Vec3(0.0f);
-    if (held("Aim") && canaim) {
+    if (wantsAim() && canaim) {
       inaccuracy = spreadAim;
       moveModelToward(aimposition, step);
       weaponnextfield = weaponaimFOV;

@@ -80,12 +80,12 @@ class genericShooter : public engine::Behaviour {
   void update() override;
   void onDisable() override;
 
-  void InitStats();
+  virtual void InitStats();
   void onstart();
   void doNormal() { onstart(); }
   void doRetract();
   virtual void fire();
-  void reload();
+  virtual void reload();
 
   // The world camera the aim zooms: the one on the look holder, else the one tagged
   // "MainCamera".
@@ -95,6 +95,11 @@ class genericShooter : public engine::Behaviour {
  protected:
   // Whether start loads the stats (a firearm that loads them at creation says no).
   virtual bool statsAtStart() const { return true; }
+  // Whether the aim pose is wanted this frame; firearms that use "Aim" for something else
+  // (spinning barrels, a guard stance) answer false and read the button themselves.
+  virtual bool wantsAim() const { return held("Aim"); }
+  // A button held, or its axis above 0.1 (touch sticks report axes).
+  bool held(std::string_view button) const;
   bool clipPlaying() const;
   void kickModel();
   engine::Routine muzzleFlash();
@@ -102,10 +107,12 @@ class genericShooter : public engine::Behaviour {
   void playOn(engine::AudioSource* source, const engine::AssetRef& clip);
   void playFireSound();
 
- private:
-  bool held(std::string_view button) const;
+  // The clip/reserve exchange of a reload, with switching and climbing held off meanwhile,
+  // and the magazine hidden for its first half.
   engine::Routine reloadRoutine(float length);
   engine::Routine magazineRoutine(float length);
+
+ private:
   engine::Routine throwRoutine();
   engine::Routine meleeRoutine();
   void moveModelToward(const engine::Vec3& target, float maxStep);
