@@ -325,6 +325,9 @@ engine::Routine genericShooter::ejectShell() {
 
 void genericShooter::reload() {
   if (clipPlaying() || !canreload || isreloading) return;
+  // A clip size of 0 (no stat keys yet) can take nothing from the reserve: reloading would
+  // start again every frame and hold the switch for good, trapping the player on it.
+  if (clipSize <= 0) return;
   engine::Animation* anim = myanimation.get();
   const float length = anim ? anim->clipLength(reloadAnim) : 0.0f;
   startRoutine(reloadRoutine(length));

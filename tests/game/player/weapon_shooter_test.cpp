@@ -34,6 +34,11 @@ TEST_F(WeaponTest, MissingKeysGiveAnUnloadedWeapon) {
   EXPECT_FLOAT_EQ(pistol->damage, 0.0f);
   EXPECT_FLOAT_EQ(pistol->range, 0.0f);
   EXPECT_EQ(pistol->clipSize, 0);
+  // An empty clip with reserve would reload, but there is nothing it could load: it must not
+  // sit reloading and hold the switch.
+  seconds(3.0f);
+  EXPECT_FALSE(pistol->isreloading);
+  EXPECT_TRUE(inventory->canswitch);
 }
 
 TEST_F(WeaponTest, HoldingFireShootsAtTheFireClipsRate) {
