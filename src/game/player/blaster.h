@@ -23,6 +23,7 @@ class blaster : public genericShooter {
 
  protected:
   bool statsAtStart() const override { return false; }
+  bool busy() const override { return cycling_; }
 
  private:
   engine::Routine fireRoutine();

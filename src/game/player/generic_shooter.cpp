@@ -213,13 +213,13 @@ void genericShooter::update() {
   // 4. The HUD's clip count.
   if (inv) inv->currentammo = currentammo;
   // 5. Grenade.
-  if (input.getButton("ThrowGrenade") && !clipPlaying() && inv && inv->grenade >= 1 && canfire &&
+  if (input.getButton("ThrowGrenade") && !clipPlaying() && !busy() && inv && inv->grenade >= 1 && canfire &&
       world().time().timeSinceLevelLoad() - static_cast<double>(inv->lastGrenade) > 1.0) {
     inv->lastGrenade = static_cast<float>(world().time().timeSinceLevelLoad());
     startRoutine(throwRoutine());
   }
   // 6. Melee.
-  if (input.getButton("Melee") && !clipPlaying() && canfire) startRoutine(meleeRoutine());
+  if (input.getButton("Melee") && !clipPlaying() && !busy() && canfire) startRoutine(meleeRoutine());
   // 7. Pose.
   const float step = speed * dt;
   if (retract) {
@@ -299,20 +299,21 @@ void genericShooter::fire() {
   if (currentammo <= 0) reload();
 }
 
-engine::Routine genericShooter::muzzleFlash() {
-  if (engine::render::ParticleEmitter* smoke = muzzlesmoke.get()) smoke->Emit(1);
-  engine::GameObject* flash = muzzle.get();
-  if (!flash) co_return;
-  flash->setLocalEulerAngles({0.0f, 0.0f, world().random().range(0.0f, 360.0f)});
-  flash->setActive(true);
+engine::Routine genericShooter::muzzleFlash(engine::Handle<engine::GameObject> flash,
+                                            engine::Handle<engine::render::ParticleEmitter> smoke) {
+  if (engine::render::ParticleEmitter* puff = smoke.get()) puff->Emit(1);
+  engine::GameObject* shown = flash.get();
+  if (!shown) co_return;
+  shown->setLocalEulerAngles({0.0f, 0.0f, world().random().range(0.0f, 360.0f)});
+  shown->setActive(true);
   co_await engine::wait(0.05f);
-  if (engine::GameObject* f = muzzle.get()) f->setActive(false);
+  if (engine::GameObject* f = flash.get()) f->setActive(false);
 }
 
-engine::Routine genericShooter::ejectShell() {
+engine::Routine genericShooter::ejectShell(engine::Handle<engine::GameObject> from) {
   if (shell.empty()) co_return;
   co_await engine::wait(shellejectdelay);
-  engine::GameObject* at = shellPos.get();
+  engine::GameObject* at = from.get();
   if (!at) co_return;
   engine::GameObject* spent = engine::instantiate(world(), shell, at->position(), at->rotation());
   if (!spent) co_return;
@@ -323,11 +324,14 @@ engine::Routine genericShooter::ejectShell() {
   world().destroy(spent, kShellLifetime);
 }
 
-void genericShooter::reload() {
-  if (clipPlaying() || !canreload || isreloading) return;
+bool genericShooter::mayReload() const {
   // A clip size of 0 (no stat keys yet) can take nothing from the reserve: reloading would
   // start again every frame and hold the switch for good, trapping the player on it.
-  if (clipSize <= 0) return;
+  return !clipPlaying() && canreload && !isreloading && clipSize > 0;
+}
+
+void genericShooter::reload() {
+  if (!mayReload()) return;
   engine::Animation* anim = myanimation.get();
   const float length = anim ? anim->clipLength(reloadAnim) : 0.0f;
   startRoutine(reloadRoutine(length));

@@ -101,9 +101,19 @@ class genericShooter : public engine::Behaviour {
   // A button held, or its axis above 0.1 (touch sticks report axes).
   bool held(std::string_view button) const;
   bool clipPlaying() const;
+  // Between two clips of one action (the fire clip and the pump or bolt that follows) no
+  // clip plays for a frame; a firearm with such an action answers true for its whole length
+  // so that no melee strike or throw starts in that gap.
+  virtual bool busy() const { return false; }
   void kickModel();
-  engine::Routine muzzleFlash();
-  engine::Routine ejectShell();
+  // Whether a reload may start now: no clip playing, allowed, not already under way, and a
+  // clip to fill (a clip size of 0 could take nothing from the reserve).
+  bool mayReload() const;
+  engine::Routine muzzleFlash() { return muzzleFlash(muzzle, muzzlesmoke); }
+  engine::Routine muzzleFlash(engine::Handle<engine::GameObject> flash,
+                              engine::Handle<engine::render::ParticleEmitter> smoke);
+  engine::Routine ejectShell() { return ejectShell(shellPos); }
+  engine::Routine ejectShell(engine::Handle<engine::GameObject> at);
   void playOn(engine::AudioSource* source, const engine::AssetRef& clip);
   void playFireSound();
 

@@ -1,0 +1,43 @@
+#pragma once
+// A six-shot revolver: one projectile per shot, the rounds left shown in the cylinder, and a
+// reload that opens the cylinder, puts the rounds in one at a time (only as many as are
+// missing and the reserve holds) and closes it again, each stage with its clip and sound.
+#include <string>
+#include <vector>
+
+#include "game/player/generic_shooter.h"
+
+namespace game {
+
+class revolver : public genericShooter {
+ public:
+  // The stages of the reload and their sounds.
+  std::string reloadStartAnim = "reload_start";
+  std::string reloadRoundAnim = "reload_round";
+  std::string reloadEndAnim = "reload_end";
+  engine::AssetRef openSound, roundSound, closeSound;
+  // The rounds seen in the cylinder: round i shows while more than i rounds are left.
+  std::vector<engine::Handle<engine::GameObject>> rounds;
+
+  void update() override;
+  void onDisable() override;
+  void fire() override;
+  void reload() override;
+
+  bool loading() const { return stage_ != Stage::Idle; }
+
+ private:
+  enum class Stage { Idle, Opening, Loading, Closing };
+  // The reload moves on from update, in the frame after a stage's clip ended: a routine
+  // would wake one frame later and leave a frame with no clip playing, in which a melee
+  // strike or a throw could start halfway through the reload.
+  void advanceReload();
+  void beginStage(Stage stage, const std::string& clip, const engine::AssetRef& sound);
+  void holdForReload(bool hold);
+  void showRounds();
+
+  Stage stage_ = Stage::Idle;
+  std::string stageClip_;
+};
+
+}  // namespace game
