@@ -18,7 +18,7 @@ ROTLINE_BEHAVIOUR(meleeWeapon) {
 void meleeWeapon::awake() {
   animation_ = gameObject().getComponent<engine::Animation>();
   if (!myAudioSource) myAudioSource = gameObject().getComponent<engine::AudioSource>();
-  if (!rayfire) rayfire = gameObject().getComponentInChildren<raycastfire>();
+  if (!rayfire) rayfire = gameObject().getComponentInChildren<raycastfire>(true);
 }
 
 void meleeWeapon::melee() {

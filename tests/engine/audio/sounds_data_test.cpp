@@ -51,6 +51,27 @@ constexpr Expected kSounds[] = {
     {"weapon_ready", 0.15f, 1},
     {"weapon_empty_click", 0.005f, 0.1f},
     {"melee_swing", 0.1f, 0.6f},
+    {"pump_action", 0.25f, 1.2f},
+    {"bolt_action", 0.4f, 1.5f},
+    {"reload_round", 0.05f, 0.8f},
+    {"cylinder_open", 0.15f, 1},
+    {"cylinder_close", 0.15f, 1},
+    {"belt_load", 0.4f, 1.8f},
+    {"minigun_spin", 0.5f, 2},
+    {"shield_guard", 0.2f, 1.5f},
+    {"chainsaw_idle", 0.5f, 2},
+    {"chainsaw_cut", 0.5f, 2},
+    {"bat_swing", 0.15f, 0.8f},
+    {"knife_swing", 0.06f, 0.5f},
+    {"bow_draw", 0.3f, 1.5f},
+    {"bow_release", 0.1f, 0.8f},
+    {"crossbow_shot", 0.15f, 1},
+    {"crossbow_reload", 0.4f, 1.8f},
+    {"flame_loop", 0.5f, 3},
+    {"pulse_shot", 0.15f, 1.5f},
+    {"pulse_charge", 0.4f, 2},
+    {"fire_burn", 0.5f, 4},
+    {"barrel_break_open", 0.15f, 1.2f},
     {"step_walk", 0.03f, 0.4f},
     {"step_run", 0.03f, 0.4f},
     {"step_crouch", 0.03f, 0.4f},
@@ -156,7 +177,8 @@ TEST_F(GameSounds, SoundsHaveTheirCharacter) {
 }
 
 TEST_F(GameSounds, LoopsComeRoundWithoutAClick) {
-  for (const char* name : {"music_a", "music_b", "wave_warning"}) {
+  for (const char* name : {"music_a", "music_b", "wave_warning", "minigun_spin", "chainsaw_idle", "chainsaw_cut",
+                           "flame_loop", "fire_burn"}) {
     SCOPED_TRACE(name);
     const auto& s = AudioClips::instance().find(name)->samples();
     std::vector<int> steps;

@@ -394,6 +394,10 @@ TEST_F(KindsTest, AimRaisesTheShieldInsteadOfZooming) {
   EXPECT_TRUE(riot->guardraised);
   EXPECT_GT(glm::length(model->localPosition() - rest), 0.1f) << "the shield moved in front";
   EXPECT_FLOAT_EQ(riot->guardedDamage(10.0f), 10.0f * (1.0f - riot->guardBlock));
+  // A zombie's blow on the player goes through the raised shield.
+  const float before = pc->hitpoints;
+  pc->ApplyDamage1(10.0f, false);
+  EXPECT_FLOAT_EQ(before - pc->hitpoints, 10.0f * (1.0f - riot->guardBlock));
   // No zoom and no tighter spread; the crosshair stays.
   EXPECT_FLOAT_EQ(riot->nextField, riot->normalFOV);
   EXPECT_FLOAT_EQ(riot->weaponnextfield, riot->weaponnormalFOV);
@@ -409,6 +413,9 @@ TEST_F(KindsTest, AimRaisesTheShieldInsteadOfZooming) {
   EXPECT_FALSE(riot->isguarding);
   EXPECT_FALSE(riot->guardraised);
   EXPECT_LT(glm::length(model->localPosition() - rest), 1e-3f);
+  const float lowered = pc->hitpoints;
+  pc->ApplyDamage1(10.0f, false);
+  EXPECT_FLOAT_EQ(lowered - pc->hitpoints, 10.0f) << "a lowered shield stops nothing";
 
   // A stance change waits for the shot's clip rather than cutting it.
   tap("Fire1");

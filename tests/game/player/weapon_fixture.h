@@ -11,8 +11,21 @@
 
 namespace weapon_test {
 
+// The store's weapon numbers (docs/weapons.md); the player template has 29 slots.
+inline constexpr int kSlotCount = 29;
+inline constexpr int kKnifeSlot = 0;
 inline constexpr int kPistolSlot = 4;
+inline constexpr int kShotgun2Slot = 7;
+inline constexpr int kSluggerSlot = 8;
+inline constexpr int kCarbineSlot = 9;
+inline constexpr int kCq16Slot = 10;
+inline constexpr int kScrifleSlot = 11;
+inline constexpr int kSmg3Slot = 12;
 inline constexpr int kSmgSlot = 13;
+inline constexpr int kM64cSlot = 14;
+inline constexpr int kChainsawSlot = 19;
+inline constexpr int kSurvivalSlot = 26;
+inline constexpr int kBonusSlot = 28;
 
 class WeaponTest : public player_test::PlayerTest {
  protected:

@@ -1,11 +1,12 @@
-// The in-session inventory on the real player: the carried slot by mode and selection, the
-// switching rotation from the inventory flags, left-bracket switching (with its one-pass
-// end), the ammunition and grenade texts and the grenade pickup.
+// The in-session inventory on the real player: its slot table, the carried slot by mode and
+// selection, the switching rotation from the inventory flags, left-bracket switching (with
+// its one-pass end), the ammunition and grenade texts and the grenade pickup.
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "game/player/grenade_pickup.h"
+#include "game/player/special_weapon.h"
 #include "game/session/wave_manager.h"
 #include "weapon_fixture.h"
 
@@ -21,8 +22,10 @@ TEST_F(WeaponTest, TheModeOrTheStoreSelectionPicksTheCarriedSlot) {
   struct Case {
     int levelType, selected, slot;
   };
-  for (const Case c : {Case{0, kSmgSlot, kSmgSlot}, Case{0, kPistolSlot, kPistolSlot},
-                       Case{5, kPistolSlot, kPistolSlot}, Case{1, kPistolSlot, 28}, Case{2, kPistolSlot, 26}}) {
+  for (const Case c :
+       {Case{0, kSmgSlot, kSmgSlot}, Case{0, kPistolSlot, kPistolSlot}, Case{0, kShotgun2Slot, kShotgun2Slot},
+        Case{0, kM64cSlot, kM64cSlot}, Case{5, kPistolSlot, kPistolSlot}, Case{1, kPistolSlot, kBonusSlot},
+        Case{2, kPistolSlot, kSurvivalSlot}}) {
     SCOPED_TRACE("level type " + std::to_string(c.levelType) + " selected " + std::to_string(c.selected));
     testing_support::GameWorld other;
     // Each case in a world of its own, with the keys of the test.
@@ -39,6 +42,11 @@ TEST_F(WeaponTest, TheModeOrTheStoreSelectionPicksTheCarriedSlot) {
     EXPECT_EQ(inv->currentweapon, c.slot);
     EXPECT_EQ(inv->weaponIndex, c.slot);
     EXPECT_EQ(inv->grenade, 10);
+    // The modes' own weapons may not be wired yet: a stand-in shows whether that slot is
+    // the one brought up.
+    ASSERT_EQ(inv->Weapons.size(), static_cast<std::size_t>(kSlotCount));
+    auto& carried = inv->Weapons[static_cast<std::size_t>(c.slot)];
+    if (!carried) carried = p->findChild("Head/Camera/WeaponRoot/Carbine");
     other.runSeconds(0.6f);
     engine::GameObject* shown = inv->Weapons[static_cast<std::size_t>(c.slot)].get();
     ASSERT_NE(shown, nullptr);
@@ -47,6 +55,33 @@ TEST_F(WeaponTest, TheModeOrTheStoreSelectionPicksTheCarriedSlot) {
       if (weapon && weapon.get() != shown) {
         EXPECT_FALSE(weapon->activeSelf()) << weapon->name();
       }
+  }
+}
+
+TEST_F(WeaponTest, TheSlotTableFollowsTheStoresWeaponNumbers) {
+  arm();
+  const std::vector<std::string> names = {
+      "knife",        "baseballbat", "bow",         "crossbow", "pistol",  "revolver", "shotgun", "shotgun2",
+      "slugger",      "carbine",     "CQ16",        "SCrifle",  "smg3",    "smg",      "m64C",    "sniper",
+      "AMRifle",      "HMG",         "thumper",     "chainsaw", "akimbo",  "shield",   "RPG",     "minigun",
+      "flamethrower", "pulser",      "survivalgun", "molotov",  "bonusgun"};
+  ASSERT_EQ(names.size(), static_cast<std::size_t>(kSlotCount));
+  EXPECT_EQ(inventory->weaponNames, names);
+  ASSERT_EQ(inventory->Weapons.size(), names.size());
+  ASSERT_EQ(inventory->WeaponsAmmo.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    const bool noAmmo = i == kKnifeSlot || i == 1 || i == kChainsawSlot;
+    EXPECT_EQ(inventory->WeaponsAmmo[i], noAmmo ? -1 : 0);
+    // Every slot holds its weapon under the weapon holder, named by its keys' prefix.
+    engine::GameObject* weapon = inventory->Weapons[i].get();
+    ASSERT_NE(weapon, nullptr);
+    EXPECT_EQ(weapon->parent(), player->findChild("Head/Camera/WeaponRoot"));
+    const auto* firearm = weapon->getComponent<game::genericShooter>();
+    const auto* special = weapon->getComponent<game::specialWeapon>();
+    ASSERT_TRUE(firearm || special);
+    EXPECT_EQ(firearm ? firearm->weaponName : special->weaponName, names[i]);
+    EXPECT_FALSE(weapon->activeSelf()) << "hidden until selected";
   }
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+// What the launched and thrown weapons share: the layers that keep the player's own
+// projectiles off the player, the search for the zombies a blow or a flame reaches (one entry
+// per zombie however many of its colliders are touched), and the arrow: a flying projectile
+// under gravity that ray-casts its path each frame, hurts what it meets and sticks in it.
+#include <functional>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/field_traits.h"
+#include "engine/scene/object.h"
+
+namespace engine {
+class Collider;
+class World;
+}  // namespace engine
+
+namespace game {
+
+class DamageManager;
+
+// Weapon models and the player's capsule; the player's projectiles fly on a layer of their own.
+inline constexpr int kWeaponLayer = 8;
+inline constexpr int kPlayerLayer = 9;
+inline constexpr int kProjectileLayer = 10;
+// What the player's strikes and projectiles can meet: not the player, its weapons or its
+// own projectiles.
+inline constexpr engine::LayerMask kStrikeLayers = engine::kDefaultRaycastLayers & ~engine::layerBit(kWeaponLayer) &
+                                                   ~engine::layerBit(kPlayerLayer) &
+                                                   ~engine::layerBit(kProjectileLayer);
+
+// Rigid-body projectiles pass through the player, its weapons and each other.
+void keepProjectilesOffPlayer(engine::World& world);
+
+// The zombie a collider belongs to, or null.
+DamageManager* zombieOf(const engine::Collider& collider);
+
+// The zombies among `colliders` whose collider passes `accept`, each once, in the order met.
+std::vector<engine::Handle<DamageManager>> zombiesAmong(const std::vector<engine::Collider*>& colliders,
+                                                        const std::function<bool(const engine::Collider&)>& accept);
+
+// The zombies with a collider within `range` of `origin` whose middle lies within
+// `halfAngle` degrees of `direction`, and which no wall hides from the origin.
+std::vector<engine::Handle<DamageManager>> zombiesInCone(engine::World& world, const engine::Vec3& origin,
+                                                         const engine::Vec3& direction, float range, float halfAngle);
+
+class arrow : public engine::Behaviour {
+ public:
+  engine::Vec3 velocity{0.0f};  // set by the launcher
+  float damage = 50.0f;         // set by the launcher; doubled on the head
+  float gravity = 1.0f;         // times 9.81 m/s^2
+  float force = 60.0f;          // push on a body it hits
+  float lifetime = 8.0f;        // a miss is cleared after this
+  float stuckTime = 6.0f;       // how long it stays in what it hit
+  engine::TemplateRef impactblood, impactsurface;
+
+  void start() override;
+  void update() override;
+
+  bool stuck() const { return stuck_; }
+
+ private:
+  void hit(const engine::RaycastHit& hit);
+  bool stuck_ = false;
+};
+
+// Creates an arrow template at `from` flying along `direction`; null when the template fails.
+arrow* launchArrow(engine::World& world, const engine::TemplateRef& projectile, const engine::Vec3& from,
+                   const engine::Vec3& direction, float speed, float damage);
+
+}  // namespace game
