@@ -12,6 +12,8 @@
 
 namespace {
 
+constexpr double kAutoplayLimitSeconds = 30.0 * 60.0;
+
 int fail(const std::string& message, int code) {
   std::fprintf(stderr, "rotline: %s\n", message.c_str());
   return code;
@@ -21,8 +23,12 @@ int runHeadless(app::Session& session, const app::Options& o) {
   long long frames = -1;
   if (o.frames) frames = *o.frames;
   if (o.seconds) frames = static_cast<long long>(std::llround(*o.seconds / o.fixedDt));
-  for (long long i = 0; frames < 0 || i < frames; ++i)
+  // A bot that can neither win nor lose (a survival run, a stuck arena) still stops.
+  if (o.autoplay && frames < 0) frames = static_cast<long long>(std::llround(kAutoplayLimitSeconds / o.fixedDt));
+  for (long long i = 0; frames < 0 || i < frames; ++i) {
     if (!session.frame(static_cast<float>(o.fixedDt))) break;
+    if (o.autoplay && session.finished()) break;
+  }
   std::printf("%s\n", session.summaryJson().c_str());
   return 0;
 }

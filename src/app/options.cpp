@@ -76,6 +76,10 @@ const char* usage() {
 Runs the game. With no options it opens a window and starts at the first scene.
 
   --headless            run without window, GPU or sound device (fixed frame time)
+  --autoplay            a bot plays the gameplay scene (--scene 2) through the same
+                        controls a player uses; a headless run ends when the mission is
+                        complete or failed, or at --frames / --seconds (default limit:
+                        30 minutes of game time)
   --frames N            stop after N frames
   --seconds S           stop after S seconds of frames (headless: S / fixed-dt frames)
   --fixed-dt S          headless frame time in seconds (default 1/60)
@@ -94,7 +98,9 @@ Runs the game. With no options it opens a window and starts at the first scene.
   --fullscreen          fullscreen window
   --help                this text
 
-Headless runs print a one-line JSON summary at the end.
+Headless runs print a one-line JSON summary at the end: mode, scene, level, the wave
+figures (environment, wave, waves, spawned, alive, killed), kills and headshots of this run,
+outcome (complete, failed or running), seconds, frames and frame-time figures.
 )";
 }
 
@@ -116,9 +122,7 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--headless") {
       o.headless = true;
     } else if (a == "--autoplay") {
-      // Say so rather than run a session nobody plays.
-      error = "--autoplay is not available yet: there is no bot to play the session";
-      return std::nullopt;
+      o.autoplay = true;
     } else if (a == "--print-prefs") {
       o.printPrefs = true;
     } else if (a == "--fullscreen") {

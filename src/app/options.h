@@ -17,6 +17,7 @@ struct PrefWrite {
 struct Options {
   bool help = false;
   bool headless = false;
+  bool autoplay = false;
   bool printPrefs = false;
   bool fullscreen = false;
   int scene = 0;

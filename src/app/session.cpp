@@ -7,14 +7,17 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "app/autoplay.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/core/services.h"
+#include "engine/input/input.h"
 #include "engine/render/ui_bridge.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
 #include "game/session/wave_manager.h"
+#include "game/session/zombie_ui_manager.h"
 #include "game/state/achievements.h"
 #include "game/state/game_configuration.h"
 
@@ -75,6 +78,7 @@ bool Session::start(std::string& error) {
   engine::ui::install(*world_);
   // Layout needs the pictures' sizes even with no renderer to draw them.
   engine::render::registerSprites(*world_);
+  if (options_.autoplay) world_->system<engine::Input>().addSource<Autoplay>(*world_, options_.seed);
   engine::Prefs* prefs = prefs_.get();
   world_->onFrameEnd([prefs] { prefs->commit(); });
   world_->onSceneChange([prefs] { prefs->commit(); });
@@ -114,7 +118,21 @@ bool Session::frame(float dt) {
   stats_.totalMs += ms;
   stats_.maxMs = std::max(stats_.maxMs, ms);
   stats_.samples.push_back(static_cast<float>(ms));
+  // No zombie can have died before the wave manager's first frame.
+  if (!countersTaken_ && game::WaveManager::instance) {
+    countersTaken_ = true;
+    killsAtStart_ = game::GameKeys::GetIntegerGameKeyValue(game::Achievements::zombiesKilledKey);
+    headshotsAtStart_ = game::GameKeys::GetIntegerGameKeyValue(game::Achievements::headshotCountKey);
+  }
   return !engine::services::quitRequested();
+}
+
+std::string Session::outcome() const {
+  const game::ZombieUIManager* hud = game::ZombieUIManager::instance.get();
+  if (!hud) return "running";
+  if (hud->missionCompleteCalls > 0 || hud->bonusCompleteCalls > 0) return "complete";
+  if (hud->missionFailedCalls > 0) return "failed";
+  return "running";
 }
 
 std::string Session::summaryJson() const {
@@ -133,6 +151,14 @@ std::string Session::summaryJson() const {
     j["alive"] = wm->levelType == game::LevelType::Bonus ? wm->bonusZombieSpawned : wm->zombies_in_scene;
     j["killed"] = wm->zombiesKilled;
   }
+  if (countersTaken_) {
+    j["kills"] = game::GameKeys::GetIntegerGameKeyValue(game::Achievements::zombiesKilledKey) - killsAtStart_;
+    j["headshots"] = game::GameKeys::GetIntegerGameKeyValue(game::Achievements::headshotCountKey) - headshotsAtStart_;
+  } else {
+    j["kills"] = 0;
+    j["headshots"] = 0;
+  }
+  j["outcome"] = outcome();
   j["seconds"] = world_ ? world_->time().time : 0.0;
   j["frames"] = stats_.frames;
   j["quit"] = engine::services::quitRequested();

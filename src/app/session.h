@@ -33,6 +33,10 @@ class Session {
   const FrameStats& stats() const { return stats_; }
   // The closing one-line JSON of a headless run.
   std::string summaryJson() const;
+  // "complete" once the HUD was told the mission (or bonus round) is over, "failed" once it
+  // was told the player died, else "running".
+  std::string outcome() const;
+  bool finished() const { return outcome() != "running"; }
 
  private:
   Options options_;
@@ -40,6 +44,11 @@ class Session {
   std::unique_ptr<engine::World> world_;
   FrameStats stats_;
   double soundBuildSeconds_ = 0.0;
+  // The stored kill and headshot counters when the session began: the summary gives this
+  // run's share, whatever earlier runs left in the store.
+  bool countersTaken_ = false;
+  int killsAtStart_ = 0;
+  int headshotsAtStart_ = 0;
 };
 
 std::string defaultDataDir();

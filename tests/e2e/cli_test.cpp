@@ -99,7 +99,7 @@ TEST(CommandLine, HelpListsTheFlags) {
   auto r = e2e::run({"--help"});
   EXPECT_EQ(r.exitCode, 0);
   for (const char* flag : {"--headless", "--frames", "--seconds", "--data-dir", "--print-prefs", "--set-pref",
-                           "--scene", "--seed", "--mode"})
+                           "--scene", "--seed", "--mode", "--autoplay"})
     EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 }
 

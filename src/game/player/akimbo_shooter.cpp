@@ -5,7 +5,6 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
 #include "game/player/camera_rotate.h"
-#include "game/player/camera_shake.h"
 #include "game/player/raycast_fire.h"
 
 namespace game {
@@ -46,7 +45,7 @@ void akimboShooter::fire() {
   fireleft = !fireleft;
   kickModel();
   if (camerarotate* look = cameracontroller.get()) look->rotationY += recoil * world().time().deltaTime * 20.0f;
-  if (CameraShake* shake = world().findObjectOfType<CameraShake>()) shake->startShake();
+  shakeShotOrigin();
   startRoutine(muzzleFlash(hand.muzzle, hand.smoke));
   if (raycastfire* firer = weaponfirer.get()) firer->fire();
   if (engine::AudioSource* source = hand.fireSource.get(); source && !fireSound.empty()) {

@@ -12,7 +12,7 @@ ROTLINE_BEHAVIOUR(CameraShake) {
   t.field("shakeDuration", &CameraShake::shakeDuration).range(0, 10);
   t.field("shakeAmount", &CameraShake::shakeAmount).range(0, 10);
   t.field("decreaseFactor", &CameraShake::decreaseFactor).range(0, 100);
-  t.method("startShake", &CameraShake::startShake);
+  t.method("startShake", static_cast<void (CameraShake::*)()>(&CameraShake::startShake));
 }
 
 void CameraShake::findTarget() {
@@ -30,7 +30,12 @@ void CameraShake::onEnable() {
   if (raycastfire* target = camTransform.get()) originalPos = target->gameObject().localPosition();
 }
 
-void CameraShake::startShake() {
+void CameraShake::startShake(raycastfire* origin) {
+  if (origin && origin != camTransform.get()) {
+    if (raycastfire* old = camTransform.get()) old->gameObject().setLocalPosition(originalPos);
+    camTransform = origin;
+    originalPos = origin->gameObject().localPosition();
+  }
   // The weapons are still hidden when the scene is created, so the origin may only be
   // found at the first shot.
   findTarget();

@@ -21,8 +21,11 @@ class CameraShake : public engine::Behaviour {
   void onEnable() override;
   void update() override;
 
-  // Starts a shake; one under way is not lengthened.
-  void startShake();
+  // Starts a shake; one under way is not lengthened. A shot names its own origin: with a
+  // weapon set, the first origin in the scene is seldom the carried weapon's, and a switch
+  // changes it.
+  void startShake() { startShake(nullptr); }
+  void startShake(raycastfire* origin);
 
  private:
   void findTarget();

@@ -79,7 +79,18 @@ void genericShooter::awake() {
     if (playercontroller* pc = gameObject().getComponentInParent<playercontroller>()) player = &pc->gameObject();
   if (!recoilCamera)
     if (camerarotate* look = gameObject().getComponentInParent<camerarotate>()) recoilCamera = &look->gameObject();
-  if (engine::GameObject* origin = rayfirer.get()) weaponfirer = origin->getComponent<raycastfire>();
+  if (engine::GameObject* origin = rayfirer.get()) {
+    weaponfirer = origin->getComponent<raycastfire>();
+    // Shots leave the middle of the view whatever pose the model is in: the origin hangs from
+    // the weapon holder, not from the model that the aim, run and kick poses move (aimed
+    // shots would otherwise leave a hand's width beside the crosshair). The model is at its
+    // hip pose when first shown, where the origin sits on the view's centre.
+    for (const engine::GameObject* up = origin->parent(); up; up = up->parent())
+      if (up == &gameObject()) {
+        origin->setParent(gameObject().parent(), true);
+        break;
+      }
+  }
   if (engine::GameObject* p = player.get()) playercontrol = p->getComponent<playercontroller>();
   myanimation = gameObject().getComponent<engine::Animation>();
   if (engine::GameObject* look = recoilCamera.get()) cameracontroller = look->getComponent<camerarotate>();
@@ -250,9 +261,10 @@ void genericShooter::update() {
   }
   gameObject().setLocalRotation(glm::slerp(gameObject().localRotation(), engine::eulerDegrees(wantedrotation),
                                            std::clamp(3.0f * step, 0.0f, 1.0f)));
-  // 8. Empty clip.
+  // 8. Empty clip. A clip size of 0 can never be filled: such a weapon is dry too, or it
+  // would go on firing into negative counts.
   if (currentammo <= 0) {
-    if (ammo <= 0) {
+    if (ammo <= 0 || clipSize <= 0) {
       canfire = canreload = false;
       engine::AudioSource* source = myAudioSource.get();
       if (held("Fire1") && source && !source->isPlaying() && source->oneShotCount() == 0) playOn(source, emptySound);
@@ -276,6 +288,10 @@ void genericShooter::kickModel() {
   model.setLocalPosition(kicked);
 }
 
+void genericShooter::shakeShotOrigin() {
+  if (CameraShake* shake = world().findObjectOfType<CameraShake>()) shake->startShake(weaponfirer.get());
+}
+
 void genericShooter::playFireSound() {
   engine::AudioSource* source = fireAudioSource.get();
   if (!source || fireSound.empty()) return;
@@ -289,7 +305,7 @@ void genericShooter::fire() {
   if (clipPlaying()) return;
   kickModel();
   if (camerarotate* look = cameracontroller.get()) look->rotationY += recoil * world().time().deltaTime * 20.0f;
-  if (CameraShake* shake = world().findObjectOfType<CameraShake>()) shake->startShake();
+  shakeShotOrigin();
   startRoutine(muzzleFlash());
   if (raycastfire* firer = weaponfirer.get()) firer->fire();
   playFireSound();

@@ -106,6 +106,8 @@ class genericShooter : public engine::Behaviour {
   // so that no melee strike or throw starts in that gap.
   virtual bool busy() const { return false; }
   void kickModel();
+  // Starts the scene's shot-origin shake on this weapon's origin.
+  void shakeShotOrigin();
   // Whether a reload may start now: no clip playing, allowed, not already under way, and a
   // clip to fill (a clip size of 0 could take nothing from the reserve).
   bool mayReload() const;

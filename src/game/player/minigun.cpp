@@ -5,7 +5,6 @@
 
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
-#include "game/player/camera_shake.h"
 #include "game/player/raycast_fire.h"
 
 namespace game {
@@ -53,7 +52,7 @@ void minigun::onDisable() {
 void minigun::fire() {
   if (!spunUp() || clipPlaying()) return;
   kickModel();
-  if (CameraShake* shake = world().findObjectOfType<CameraShake>()) shake->startShake();
+  shakeShotOrigin();
   startRoutine(muzzleFlash());
   if (raycastfire* firer = weaponfirer.get()) firer->fire();
   playFireSound();

@@ -5,7 +5,6 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/player/camera_rotate.h"
-#include "game/player/camera_shake.h"
 #include "game/player/player_controller.h"
 #include "game/player/raycast_fire.h"
 #include "game/player/weapon_selector.h"
@@ -43,7 +42,7 @@ void revolver::fire() {
   if (clipPlaying()) return;
   kickModel();
   if (camerarotate* look = cameracontroller.get()) look->rotationY += recoil * world().time().deltaTime * 20.0f;
-  if (CameraShake* shake = world().findObjectOfType<CameraShake>()) shake->startShake();
+  shakeShotOrigin();
   startRoutine(muzzleFlash());
   // A revolver throws one ball whatever projectilecount says, and keeps its spent cases in
   // the cylinder: no shell flies out.

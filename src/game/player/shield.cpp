@@ -3,7 +3,6 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/player/camera_rotate.h"
-#include "game/player/camera_shake.h"
 #include "game/player/player_controller.h"
 #include "game/player/raycast_fire.h"
 
@@ -68,7 +67,7 @@ void shield::fire() {
   if (clipPlaying()) return;
   kickModel();
   if (camerarotate* look = cameracontroller.get()) look->rotationY += recoil * world().time().deltaTime * 20.0f;
-  if (CameraShake* shake = world().findObjectOfType<CameraShake>()) shake->startShake();
+  shakeShotOrigin();
   startRoutine(muzzleFlash());
   if (raycastfire* firer = weaponfirer.get()) firer->firebullet();
   playFireSound();

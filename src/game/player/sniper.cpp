@@ -3,7 +3,6 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/player/camera_rotate.h"
-#include "game/player/camera_shake.h"
 #include "game/player/raycast_fire.h"
 
 namespace game {
@@ -23,7 +22,7 @@ void sniper::fire() {
   if (clipPlaying() || cycling_) return;
   kickModel();
   if (camerarotate* look = cameracontroller.get()) look->rotationY += recoil * world().time().deltaTime * 20.0f;
-  if (CameraShake* shake = world().findObjectOfType<CameraShake>()) shake->startShake();
+  shakeShotOrigin();
   startRoutine(fireRoutine());
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine/anim/animation.h"
 #include "game/player/blaster.h"
+#include "game/player/camera_shake.h"
 #include "weapon_fixture.h"
 
 namespace weapon_test {
@@ -39,6 +40,12 @@ TEST_F(WeaponTest, MissingKeysGiveAnUnloadedWeapon) {
   seconds(3.0f);
   EXPECT_FALSE(pistol->isreloading);
   EXPECT_TRUE(inventory->canswitch);
+  // Nor may it fire from a clip it never had: it is dry and only clicks.
+  input.hold("Fire1");
+  seconds(1.0f);
+  input.release("Fire1");
+  EXPECT_EQ(pistol->currentammo, 0);
+  EXPECT_FALSE(pistol->canfire);
 }
 
 TEST_F(WeaponTest, HoldingFireShootsAtTheFireClipsRate) {
@@ -143,6 +150,10 @@ TEST_F(WeaponTest, AimingZoomsBothCamerasTightensTheSpreadAndHidesTheCrosshair) 
   EXPECT_NEAR(world_camera->fieldOfView, 45.0f, 0.2f);
   EXPECT_NEAR(weaponCamera->fieldOfView, 20.0f, 0.2f);
   EXPECT_LT(glm::length(slot(kSmgSlot)->localPosition() - smg->aimposition), 1e-3f);
+  // Aimed shots still leave the middle of the view, under the crosshair.
+  const engine::GameObject& origin = smg->weaponfirer->gameObject();
+  EXPECT_LT(glm::length(origin.position() - camera->position()), 0.01f);
+  EXPECT_GT(glm::dot(origin.forward(), camera->forward()), 0.9999f);
 
   input.release("Aim");
   frames(2);
@@ -257,6 +268,31 @@ TEST_F(WeaponTest, AThrowNeedsAGrenadeAndASecondSinceTheLast) {
   input.press("ThrowGrenade");
   frames(1);
   EXPECT_FLOAT_EQ(inventory->lastGrenade, last) << "no grenade left";
+}
+
+}  // namespace weapon_test
+
+namespace weapon_test {
+
+TEST_F(WeaponTest, TheShotOriginShakeFollowsTheWeaponThatFires) {
+  set("m64C", 1);
+  set("m64Cdamage", 40);
+  set("m64Cclip", 20);
+  set("m64Crange", 150);
+  armAndSettle();
+  auto* shake = world.findObjectOfType<game::CameraShake>();
+  ASSERT_NE(shake, nullptr);
+  game::raycastfire* smgOrigin = shooter(kSmgSlot)->weaponfirer.get();
+  const engine::Vec3 smgRest = smgOrigin->gameObject().localPosition();
+  tap("Fire1");
+  EXPECT_EQ(shake->camTransform.get(), smgOrigin);
+
+  input.pressKey(engine::Key::LeftBracket);
+  seconds(1.5f);
+  ASSERT_TRUE(slot(kM64cSlot)->activeSelf());
+  tap("Fire1");
+  EXPECT_EQ(shake->camTransform.get(), shooter(kM64cSlot)->weaponfirer.get()) << "the carried weapon's origin shakes";
+  EXPECT_LT(glm::length(smgOrigin->gameObject().localPosition() - smgRest), 1e-6f) << "the old one is left at rest";
 }
 
 }  // namespace weapon_test

@@ -1,0 +1,289 @@
+#include "app/autoplay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/world.h"
+#include "game/player/camera_rotate.h"
+#include "game/player/player_controller.h"
+#include "game/player/player_rotate.h"
+#include "game/player/raycast_fire.h"
+#include "game/player/weapon_selector.h"
+#include "game/session/enemy.h"
+
+namespace app {
+namespace {
+
+// Play style, in metres and seconds. A zombie strikes from 2 m (a brute from 4 m): the bot
+// gives ground well before that. It looks down the sights at anything not right on top of it
+// (the spread is four times tighter) and holds fire while a target is too far for the spread
+// to keep most shots on the body, so the clips last the mission.
+constexpr float kBackOffDistance = 8.0f;
+constexpr float kAimDistance = 3.0f;
+constexpr float kHipFireRange = 6.0f;
+constexpr float kAimedFireRange = 12.0f;
+constexpr float kQuietDistance = 12.0f;  // no zombie this close: time to top up the clip
+constexpr float kHeadChance = 0.4f;
+constexpr float kKeepTargetBias = 0.7f;  // the current target counts as this much nearer
+constexpr float kHiddenPenalty = 30.0f;  // metres added to a zombie out of sight
+constexpr float kLookAhead = 5.0f;       // how far the bot judges the room around it
+constexpr float kMinRoom = 1.2f;         // a heading with less room than this is a wall
+constexpr float kRoomHeight = 0.8f;      // height of the room check above the feet
+constexpr int kHeadings = 16;
+
+engine::Vec3 flat(const engine::Vec3& v) { return {v.x, 0.0f, v.z}; }
+
+float yawOf(const engine::Vec3& v) { return std::atan2(v.x, v.z) * engine::kRadToDeg; }
+float pitchUpOf(const engine::Vec3& v) {
+  const float len = glm::length(v);
+  return len > 1e-6f ? std::asin(std::clamp(v.y / len, -1.0f, 1.0f)) * engine::kRadToDeg : 0.0f;
+}
+
+// The head and chest of a zombie, from its hit colliders: the one tagged "head" and the one
+// on the "Chest" bone. Zombies without them are aimed at by height.
+void aimPoints(const engine::GameObject& zombie, engine::Vec3& head, engine::Vec3& chest) {
+  bool haveHead = false, haveChest = false;
+  auto visit = [&](auto& self, const engine::GameObject& o) -> void {
+    if (haveHead && haveChest) return;
+    if (const engine::Collider* c = o.getComponent<engine::Collider>(); c && c->enabled()) {
+      if (!haveHead && o.tag() == "head") {
+        head = o.transformPoint(c->center);
+        haveHead = true;
+      } else if (!haveChest && o.name() == "Chest") {
+        chest = o.transformPoint(c->center);
+        haveChest = true;
+      }
+    }
+    for (const engine::GameObject* child : o.children())
+      if (child->activeInHierarchy()) self(self, *child);
+  };
+  visit(visit, zombie);
+  const engine::Vec3 base = zombie.position();
+  if (!haveHead) head = base + engine::Vec3(0.0f, 1.65f, 0.0f);
+  if (!haveChest) chest = base + engine::Vec3(0.0f, 1.3f, 0.0f);
+}
+
+const game::Enemy* liveZombieAt(const engine::GameObject* hit) {
+  if (!hit) return nullptr;
+  const game::Enemy* e = hit->getComponentInParent<game::Enemy>();
+  return e && !e->dead() ? e : nullptr;
+}
+
+}  // namespace
+
+LookStep lookStep(const engine::Vec3& viewForward, const engine::Vec3& wanted, float dt, const AimTuning& tuning) {
+  LookStep step;
+  if (!(glm::length(wanted) > 1e-6f) || !(glm::length(viewForward) > 1e-6f) || !(dt > 0.0f)) return step;
+  // Straight up or down the yaw is undefined: pitch first, turn once there is a heading.
+  const float yawErr = glm::length(flat(wanted)) > 1e-4f && glm::length(flat(viewForward)) > 1e-4f
+                           ? engine::deltaAngle(yawOf(viewForward), yawOf(wanted))
+                           : 0.0f;
+  const float pitchErr = pitchUpOf(wanted) - pitchUpOf(viewForward);
+  const float share = 1.0f - std::exp(-dt / std::max(tuning.settleSeconds, 1e-4f));
+  const float maxStep = tuning.maxTurnDegPerSecond * dt;
+  step.yawDeg = std::clamp(yawErr * share, -maxStep, maxStep);
+  step.pitchDeg = std::clamp(pitchErr * share, -maxStep, maxStep);
+  return step;
+}
+
+Autoplay::Autoplay(engine::World& world, std::uint64_t seed) : world_(world), random_(seed ^ 0x5eedb07ULL) {}
+
+void Autoplay::reset() {
+  target_ = {};
+  stuckTimer_ = 0.0f;
+}
+
+bool Autoplay::lineOfSight(const engine::Vec3& eye, const engine::Vec3& point, const engine::GameObject& zombie) const {
+  const engine::Vec3 to = point - eye;
+  const float distance = glm::length(to);
+  if (!(distance > 1e-3f)) return true;
+  engine::RaycastHit hit;
+  if (!engine::physics(world_).raycast(eye, to, distance + 0.5f, hit)) return true;
+  if (const game::Enemy* e = liveZombieAt(hit.gameObject)) return &e->gameObject() == &zombie;
+  return hit.distance >= distance - 0.2f;
+}
+
+bool Autoplay::pickTarget(const engine::Vec3& eye, Target& out) {
+  float best = 1e9f;
+  bool found = false;
+  nearestThreat_ = 1e9f;
+  hasThreat_ = false;
+  threatFrom_ = engine::Vec3(0.0f);
+  for (game::Enemy* e : world_.findObjectsOfType<game::Enemy>()) {
+    if (e->dead()) continue;
+    engine::GameObject& zombie = e->gameObject();
+    Target t;
+    t.zombie = &zombie;
+    aimPoints(zombie, t.head, t.chest);
+    t.distance = glm::length(t.chest - eye);
+    const float ground = glm::length(flat(zombie.position() - eye));
+    if (ground < nearestThreat_) nearestThreat_ = ground;
+    // Every zombie close by pushes: the nearer, the harder.
+    if (ground < kBackOffDistance && ground > 1e-3f) {
+      threatFrom_ += flat(zombie.position() - eye) / (ground * ground);
+      hasThreat_ = true;
+    }
+    t.chestInSight = lineOfSight(eye, t.chest, zombie);
+    t.headInSight = lineOfSight(eye, t.head, zombie);
+    t.visible = t.chestInSight || t.headInSight;
+    float score = t.distance + (t.visible ? 0.0f : kHiddenPenalty);
+    if (target_.get() == &zombie) score *= kKeepTargetBias;
+    if (score < best) {
+      best = score;
+      out = t;
+      found = true;
+    }
+  }
+  return found;
+}
+
+void Autoplay::contribute(engine::InputFrame& frame) {
+  const float dt = frame.dt > 0.0f ? frame.dt : 1.0f / 60.0f;
+  switchCooldown_ = std::max(0.0f, switchCooldown_ - dt);
+  reloadCooldown_ = std::max(0.0f, reloadCooldown_ - dt);
+
+  game::playercontroller* pc = world_.findObjectOfType<game::playercontroller>();
+  if (!pc || pc->hitpoints <= 0.0f) return;
+  engine::GameObject& player = pc->gameObject();
+  engine::GameObject* camera = pc->mycamera.get();
+  if (!camera) return;
+  const engine::Vec3 eye = camera->position();
+  const engine::Vec3 view = camera->forward();
+
+  // Where the shot leaves: the carried weapon's ray origin, beside the camera when the gun
+  // is raised to the eye. The view is pointed so that this ray, not the camera's, meets the
+  // target.
+  const game::raycastfire* firer = player.getComponentInChildren<game::raycastfire>();
+  const engine::Vec3 muzzle = firer ? firer->gameObject().position() : eye;
+
+  Target t;
+  const bool haveTarget = pickTarget(eye, t);
+  if (haveTarget && target_.get() != t.zombie.get()) {
+    target_ = t.zombie;
+    aimHead_ = random_.value() < kHeadChance;
+  } else if (!haveTarget) {
+    target_ = {};
+  }
+
+  const bool aim = haveTarget && t.visible && t.distance > kAimDistance;
+  if (aim) frame.holdButton(engine::Button::Aim);
+
+  // Look.
+  engine::Vec3 wanted = flat(view);
+  if (haveTarget) {
+    const bool head = t.headInSight && (aimHead_ || !t.chestInSight);
+    wanted = (head ? t.head : t.chest) - muzzle;
+  }
+  const LookStep step = lookStep(view, wanted, dt, aim_);
+  const auto* yawLook = player.getComponent<game::playerrotate>();
+  const auto* pitchLook = camera->getComponent<game::camerarotate>();
+  const float yawSens = yawLook ? (aim ? yawLook->aimSens : yawLook->normalSens) : 0.0f;
+  const float pitchSens = pitchLook ? (aim ? pitchLook->aimSens : pitchLook->normalSens) : 0.0f;
+  if (yawSens > 1e-3f) frame.addAnalog(engine::Axis::MouseX, step.yawDeg / yawSens);
+  if (pitchSens > 1e-3f) frame.addAnalog(engine::Axis::MouseY, step.pitchDeg / pitchSens);
+
+  // Fire when the shot's own line meets a live zombie near enough to be worth the round.
+  // A weapon without a ray origin (a launcher, a bow) is judged by the crosshair.
+  const engine::Vec3 shotAlong = firer ? firer->gameObject().forward() : view;
+  engine::RaycastHit hit;
+  const float reach = aim ? kAimedFireRange : kHipFireRange;
+  if (engine::physics(world_).raycast(muzzle, shotAlong, reach, hit) && liveZombieAt(hit.gameObject))
+    frame.holdButton(engine::Button::Fire1);
+
+  move(frame, player, view, dt);
+  manageWeapon(frame, player, nearestThreat_ < kQuietDistance);
+}
+
+void Autoplay::move(engine::InputFrame& frame, engine::GameObject& player, const engine::Vec3& viewForward, float dt) {
+  const engine::Vec3 here = player.position();
+  const float moved = glm::length(flat(here - lastPosition_));
+  lastPosition_ = here;
+
+  const bool zombiesAbout = nearestThreat_ < 1e8f;
+  if (!zombiesAbout) {
+    stuckTimer_ = 0.0f;
+    return;
+  }
+  engine::Vec3 forward = flat(viewForward);
+  if (!(glm::length(forward) > 1e-4f)) return;
+  forward = glm::normalize(forward);
+  const engine::Vec3 right(forward.z, 0.0f, -forward.x);
+
+  strafeTimer_ -= dt;
+  if (strafeTimer_ <= 0.0f) {
+    strafeSign_ = random_.value() < 0.5f ? -1.0f : 1.0f;
+    strafeTimer_ = random_.range(0.8f, 2.5f);
+  }
+  const bool retreat = hasThreat_ && glm::length(threatFrom_) > 1e-6f;
+  const engine::Vec3 away = retreat ? -glm::normalize(threatFrom_) : engine::Vec3(0.0f);
+  engine::Vec3 want = right * strafeSign_ + away * 2.0f;
+  if (!(glm::length(want) > 1e-4f)) return;
+  want = glm::normalize(want);
+
+  // Look round for room, as a player glances at the walls: of the headings with room to
+  // move, the one nearest what is wanted, favouring open ground over a corner.
+  const engine::Vec3 from = here + engine::Vec3(0.0f, kRoomHeight, 0.0f);
+  engine::Vec3 best = want;
+  float bestScore = -1e9f;
+  for (int i = 0; i < kHeadings; ++i) {
+    const float a = static_cast<float>(i) * (360.0f / kHeadings) * engine::kDegToRad;
+    const engine::Vec3 d(std::sin(a), 0.0f, std::cos(a));
+    engine::RaycastHit hit;
+    const float room = engine::physics(world_).raycast(from, d, kLookAhead, hit) ? hit.distance : kLookAhead;
+    if (room < kMinRoom) continue;
+    const float score = glm::dot(d, want) * 2.0f + room / kLookAhead + glm::dot(d, lastMove_) * 0.3f;
+    if (score > bestScore) {
+      bestScore = score;
+      best = d;
+    }
+  }
+  lastMove_ = best;
+
+  // Pushing and going nowhere (boxed in, or a low prop): hop and try the other side.
+  stuckTimer_ = moved < 1.0f * dt ? stuckTimer_ + dt : 0.0f;
+  if (stuckTimer_ > 0.6f) {
+    frame.holdButton(engine::Button::Jump);
+    strafeSign_ = -strafeSign_;
+    strafeTimer_ = random_.range(0.8f, 2.0f);
+    stuckTimer_ = 0.0f;
+  }
+
+  const float speed = retreat ? 1.0f : 0.5f;
+  frame.addAnalog(engine::Axis::Vertical, std::clamp(glm::dot(best, forward) * speed, -1.0f, 1.0f));
+  frame.addAnalog(engine::Axis::Horizontal, std::clamp(glm::dot(best, right) * speed, -1.0f, 1.0f));
+}
+
+void Autoplay::manageWeapon(engine::InputFrame& frame, engine::GameObject& player, bool threatNear) {
+  const game::weaponselector* inventory = player.getComponent<game::weaponselector>();
+  if (!inventory) return;
+  // What the HUD's ammunition text shows: the clip and the reserve.
+  const int clip = inventory->currentammo;
+  const int reserve = inventory->carriedReserve();
+  if (inventory->weaponIndex != clipFullSlot_) {
+    clipFullSlot_ = inventory->weaponIndex;
+    clipFull_ = clip;
+  }
+  clipFull_ = std::max(clipFull_, clip);
+
+  if (clip <= 0 && reserve <= 0) {
+    if (switchCooldown_ <= 0.0f) {
+      frame.holdKey(engine::Key::LeftBracket);
+      switchCooldown_ = 2.0f;
+    }
+    return;
+  }
+  // A reload drops what is left in the clip, so the bot tops up only a nearly spent clip,
+  // and only with nothing close enough to need shooting meanwhile.
+  const bool empty = clip <= 0 && reserve > 0;
+  const bool topUp = !threatNear && clip * 4 <= clipFull_ && reserve > 0;
+  if ((empty || topUp) && reloadCooldown_ <= 0.0f) {
+    frame.holdButton(engine::Button::Reload);
+    reloadCooldown_ = 1.0f;
+  }
+}
+
+}  // namespace app

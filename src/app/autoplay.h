@@ -1,0 +1,83 @@
+#pragma once
+// The autoplay bot: an input source that plays a session the way a person at the controls
+// would. It looks at the scene (where the zombies stand, what is under the crosshair, what
+// the HUD's ammunition count says) and answers only through the virtual controls: the look
+// axes, the movement axes, fire, aim, reload, jump and the weapon-switch key. It never
+// touches game state, so a session it wins is a session a player could win.
+//
+// Deterministic: it draws its small variations from its own seeded random source and reads
+// the frame time it is handed, so a fixed frame time and seed give the same game.
+#include <cstdint>
+
+#include "engine/core/math.h"
+#include "engine/core/random.h"
+#include "engine/input/input_source.h"
+#include "engine/scene/object.h"
+
+namespace engine {
+class World;
+class GameObject;
+}  // namespace engine
+
+namespace app {
+
+// How the bot turns its view: toward the wanted direction by a share of the remaining angle
+// each frame (so the look behaviours' own easing does not make it overshoot), never faster
+// than a hand on a mouse would turn.
+struct AimTuning {
+  float maxTurnDegPerSecond = 360.0f;
+  float settleSeconds = 0.05f;  // time constant of the turn toward the target
+};
+
+struct LookStep {
+  float yawDeg = 0.0f;    // positive turns right
+  float pitchDeg = 0.0f;  // positive looks up
+};
+
+// The turn for one frame of dt seconds from looking along `viewForward` toward `wanted`
+// (both world directions, need not be unit length). Yaw takes the short way round.
+LookStep lookStep(const engine::Vec3& viewForward, const engine::Vec3& wanted, float dt, const AimTuning& tuning = {});
+
+class Autoplay final : public engine::InputSource {
+ public:
+  Autoplay(engine::World& world, std::uint64_t seed);
+
+  void contribute(engine::InputFrame& frame) override;
+  void reset() override;
+
+ private:
+  struct Target {
+    engine::Handle<engine::GameObject> zombie;
+    engine::Vec3 head{0.0f}, chest{0.0f};
+    float distance = 0.0f;
+    bool headInSight = false, chestInSight = false;
+    bool visible = false;
+  };
+
+  bool pickTarget(const engine::Vec3& eye, Target& out);
+  bool lineOfSight(const engine::Vec3& eye, const engine::Vec3& point, const engine::GameObject& zombie) const;
+  void move(engine::InputFrame& frame, engine::GameObject& player, const engine::Vec3& viewForward, float dt);
+  void manageWeapon(engine::InputFrame& frame, engine::GameObject& player, bool threatNear);
+
+  engine::World& world_;
+  engine::Random random_;
+  AimTuning aim_;
+
+  engine::Handle<engine::GameObject> target_;
+  bool aimHead_ = false;
+  float nearestThreat_ = 1e9f;
+  engine::Vec3 threatFrom_{0.0f};
+  bool hasThreat_ = false;
+
+  engine::Vec3 lastMove_{0.0f};
+  float strafeSign_ = 1.0f;
+  float strafeTimer_ = 0.0f;
+  engine::Vec3 lastPosition_{0.0f};
+  float stuckTimer_ = 0.0f;
+  float reloadCooldown_ = 0.0f;
+  float switchCooldown_ = 0.0f;
+  int clipFullSlot_ = -1;
+  int clipFull_ = 0;
+};
+
+}  // namespace app
