@@ -301,17 +301,25 @@ void genericShooter::playFireSound() {
   source->play();
 }
 
-void genericShooter::fire() {
-  if (clipPlaying()) return;
-  kickModel();
+void genericShooter::discharge() {
+  if (raycastfire* firer = weaponfirer.get()) firer->fire();
+}
+
+void genericShooter::kickView() {
   if (camerarotate* look = cameracontroller.get()) look->rotationY += recoil * world().time().deltaTime * 20.0f;
+}
+
+void genericShooter::fire() {
+  if (clipPlaying() || !readyToFire()) return;
+  kickModel();
+  kickView();
   shakeShotOrigin();
   startRoutine(muzzleFlash());
-  if (raycastfire* firer = weaponfirer.get()) firer->fire();
+  discharge();
   playFireSound();
   if (engine::Animation* anim = myanimation.get(); anim && !fireAnim.empty()) anim->play(fireAnim, fireAnimSpeed);
   currentammo -= 1;
-  startRoutine(ejectShell());
+  if (ejectsCases()) startRoutine(ejectShell());
   if (currentammo <= 0) reload();
 }
 
@@ -340,6 +348,13 @@ engine::Routine genericShooter::ejectShell(engine::Handle<engine::GameObject> fr
   world().destroy(spent, kShellLifetime);
 }
 
+void genericShooter::holdForReload(bool hold) {
+  if (playercontroller* pc = playercontrol.get()) pc->canclimb = !hold;
+  if (weaponselector* inv = inventory.get()) inv->canswitch = !hold;
+  canaim = !hold;
+  isreloading = hold;
+}
+
 bool genericShooter::mayReload() const {
   // A clip size of 0 (no stat keys yet) can take nothing from the reserve: reloading would
   // start again every frame and hold the switch for good, trapping the player on it.
@@ -363,20 +378,14 @@ engine::Routine genericShooter::magazineRoutine(float half) {
 }
 
 engine::Routine genericShooter::reloadRoutine(float length) {
-  if (playercontroller* pc = playercontrol.get()) pc->canclimb = false;
-  if (weaponselector* inv = inventory.get()) inv->canswitch = false;
-  canaim = false;
-  isreloading = true;
+  holdForReload(true);
   co_await engine::wait(length * 0.5f);
   const int taken = std::min(clipSize, ammo);
   currentammo = taken;
   ammo -= taken;
   if (weaponselector* inv = inventory.get()) inv->UpdateCurrentWeaponAmmo(ammo);
   co_await engine::wait(length * 0.5f);
-  canaim = true;
-  isreloading = false;
-  if (weaponselector* inv = inventory.get()) inv->canswitch = true;
-  if (playercontroller* pc = playercontrol.get()) pc->canclimb = true;
+  holdForReload(false);
 }
 
 engine::Routine genericShooter::throwRoutine() {

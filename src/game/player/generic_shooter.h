@@ -106,11 +106,19 @@ class genericShooter : public engine::Behaviour {
   // so that no melee strike or throw starts in that gap.
   virtual bool busy() const { return false; }
   void kickModel();
+  // The steps of a shot that firearm kinds tell apart: whether it may go now, the shot itself
+  // (every projectile by default), the view kick, and whether a case flies out.
+  virtual bool readyToFire() const { return true; }
+  virtual void discharge();
+  virtual void kickView();
+  virtual bool ejectsCases() const { return true; }
   // Starts the scene's shot-origin shake on this weapon's origin.
   void shakeShotOrigin();
   // Whether a reload may start now: no clip playing, allowed, not already under way, and a
   // clip to fill (a clip size of 0 could take nothing from the reserve).
   bool mayReload() const;
+  // A reload under way: no aiming, no switching, no ladder; all given back at its end.
+  void holdForReload(bool hold);
   engine::Routine muzzleFlash() { return muzzleFlash(muzzle, muzzlesmoke); }
   engine::Routine muzzleFlash(engine::Handle<engine::GameObject> flash,
                               engine::Handle<engine::render::ParticleEmitter> smoke);

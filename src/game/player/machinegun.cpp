@@ -60,10 +60,7 @@ void machinegun::reload() {
 }
 
 engine::Routine machinegun::beltRoutine(float boxLength, float coverLength) {
-  if (playercontroller* pc = playercontrol.get()) pc->canclimb = false;
-  if (weaponselector* inv = inventory.get()) inv->canswitch = false;
-  canaim = false;
-  isreloading = true;
+  holdForReload(true);
   ammoToReload = std::min(clipSize, ammo);
   // The old belt goes out with its box.
   showBelt(0);
@@ -83,10 +80,7 @@ engine::Routine machinegun::beltRoutine(float boxLength, float coverLength) {
   ammo -= taken;
   if (weaponselector* inv = inventory.get()) inv->UpdateCurrentWeaponAmmo(ammo);
   showBelt(currentammo);
-  canaim = true;
-  isreloading = false;
-  if (weaponselector* inv = inventory.get()) inv->canswitch = true;
-  if (playercontroller* pc = playercontrol.get()) pc->canclimb = true;
+  holdForReload(false);
 }
 
 }  // namespace game

@@ -49,17 +49,4 @@ void minigun::onDisable() {
   servopitch = kIdlePitch;
 }
 
-void minigun::fire() {
-  if (!spunUp() || clipPlaying()) return;
-  kickModel();
-  shakeShotOrigin();
-  startRoutine(muzzleFlash());
-  if (raycastfire* firer = weaponfirer.get()) firer->fire();
-  playFireSound();
-  if (engine::Animation* anim = myanimation.get(); anim && !fireAnim.empty()) anim->play(fireAnim, fireAnimSpeed);
-  currentammo -= 1;
-  startRoutine(ejectShell());
-  if (currentammo <= 0) reload();
-}
-
 }  // namespace game

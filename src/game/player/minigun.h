@@ -34,12 +34,13 @@ class minigun : public genericShooter {
   void InitStats() override;
   void update() override;
   void onDisable() override;
-  void fire() override;
 
   bool spunUp() const { return spin >= kFiringSpin; }
 
  protected:
   bool wantsAim() const override { return false; }
+  bool readyToFire() const override { return spunUp(); }
+  void kickView() override {}  // the weight of the gun keeps the view steady
 };
 
 }  // namespace game

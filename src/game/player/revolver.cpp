@@ -38,19 +38,9 @@ void revolver::onDisable() {
   isreloading = true;
 }
 
-void revolver::fire() {
-  if (clipPlaying()) return;
-  kickModel();
-  if (camerarotate* look = cameracontroller.get()) look->rotationY += recoil * world().time().deltaTime * 20.0f;
-  shakeShotOrigin();
-  startRoutine(muzzleFlash());
-  // A revolver throws one ball whatever projectilecount says, and keeps its spent cases in
-  // the cylinder: no shell flies out.
+void revolver::discharge() {
+  // One ball whatever projectilecount says.
   if (raycastfire* firer = weaponfirer.get()) firer->firebullet();
-  playFireSound();
-  if (engine::Animation* anim = myanimation.get(); anim && !fireAnim.empty()) anim->play(fireAnim, fireAnimSpeed);
-  currentammo -= 1;
-  if (currentammo <= 0) reload();
 }
 
 void revolver::reload() {
@@ -58,13 +48,6 @@ void revolver::reload() {
   if (std::min(clipSize - currentammo, ammo) <= 0) return;
   holdForReload(true);
   beginStage(Stage::Opening, reloadStartAnim, openSound);
-}
-
-void revolver::holdForReload(bool hold) {
-  if (playercontroller* pc = playercontrol.get()) pc->canclimb = !hold;
-  if (weaponselector* inv = inventory.get()) inv->canswitch = !hold;
-  canaim = !hold;
-  isreloading = hold;
 }
 
 void revolver::beginStage(Stage stage, const std::string& clip, const engine::AssetRef& sound) {

@@ -21,10 +21,14 @@ class revolver : public genericShooter {
 
   void update() override;
   void onDisable() override;
-  void fire() override;
   void reload() override;
 
   bool loading() const { return stage_ != Stage::Idle; }
+
+ protected:
+  void discharge() override;
+  // Spent cases stay in the cylinder.
+  bool ejectsCases() const override { return false; }
 
  private:
   enum class Stage { Idle, Opening, Loading, Closing };
@@ -33,7 +37,6 @@ class revolver : public genericShooter {
   // strike or a throw could start halfway through the reload.
   void advanceReload();
   void beginStage(Stage stage, const std::string& clip, const engine::AssetRef& sound);
-  void holdForReload(bool hold);
   void showRounds();
 
   Stage stage_ = Stage::Idle;

@@ -63,18 +63,9 @@ void shield::onDisable() {
   }
 }
 
-void shield::fire() {
-  if (clipPlaying()) return;
-  kickModel();
-  if (camerarotate* look = cameracontroller.get()) look->rotationY += recoil * world().time().deltaTime * 20.0f;
-  shakeShotOrigin();
-  startRoutine(muzzleFlash());
+void shield::discharge() {
+  // The pistol beside the shield throws one ball whatever projectilecount says.
   if (raycastfire* firer = weaponfirer.get()) firer->firebullet();
-  playFireSound();
-  if (engine::Animation* anim = myanimation.get(); anim && !fireAnim.empty()) anim->play(fireAnim, fireAnimSpeed);
-  currentammo -= 1;
-  startRoutine(ejectShell());
-  if (currentammo <= 0) reload();
 }
 
 }  // namespace game

@@ -25,13 +25,13 @@ class shield : public genericShooter {
   void awake() override;
   void update() override;
   void onDisable() override;
-  void fire() override;
 
   // The damage that gets past the shield.
   float guardedDamage(float damage) const { return guardraised ? damage * (1.0f - guardBlock) : damage; }
 
  protected:
   bool wantsAim() const override { return false; }
+  void discharge() override;
 
  private:
   engine::Routine doguard();

@@ -82,13 +82,6 @@ void shotgun::reload() {
   beginStage(Stage::Starting, reloadStartAnim, startSound);
 }
 
-void shotgun::holdForReload(bool hold) {
-  if (playercontroller* pc = playercontrol.get()) pc->canclimb = !hold;
-  if (weaponselector* inv = inventory.get()) inv->canswitch = !hold;
-  canaim = !hold;
-  isreloading = hold;
-}
-
 void shotgun::showHandShell(bool show) {
   if (engine::GameObject* held = handShell.get()) held->setActive(show);
 }

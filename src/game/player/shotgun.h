@@ -39,7 +39,6 @@ class shotgun : public genericShooter {
   // strike or a throw could start halfway through the reload.
   void advanceReload();
   void beginStage(Stage stage, const std::string& clip, const engine::AssetRef& sound);
-  void holdForReload(bool hold);
   void showHandShell(bool show);
 
   Stage stage_ = Stage::Idle;

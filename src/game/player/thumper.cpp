@@ -49,10 +49,7 @@ void Thumper::reload() {
 }
 
 engine::Routine Thumper::breakOpenRoutine(float openLength, float closeLength) {
-  if (playercontroller* pc = playercontrol.get()) pc->canclimb = false;
-  if (weaponselector* inv = inventory.get()) inv->canswitch = false;
-  canaim = false;
-  isreloading = true;
+  holdForReload(true);
   ammoToReload = std::min(clipSize, ammo);
   // The breech opens: the spent cases fly out and the loaded shells leave the view.
   const int spent = std::clamp(clipSize - currentammo, 0, 2);
@@ -72,10 +69,7 @@ engine::Routine Thumper::breakOpenRoutine(float openLength, float closeLength) {
   ammo -= taken;
   if (weaponselector* inv = inventory.get()) inv->UpdateCurrentWeaponAmmo(ammo);
   fireleft = true;
-  canaim = true;
-  isreloading = false;
-  if (weaponselector* inv = inventory.get()) inv->canswitch = true;
-  if (playercontroller* pc = playercontrol.get()) pc->canclimb = true;
+  holdForReload(false);
 }
 
 }  // namespace game
