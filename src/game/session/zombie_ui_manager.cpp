@@ -19,6 +19,7 @@ ROTLINE_BEHAVIOUR(ZombieUIManager) {
   t.field("enemyHealth", &ZombieUIManager::enemyHealth);
   t.field("textss", &ZombieUIManager::textss);
   t.field("hdshot_img", &ZombieUIManager::hdshot_img);
+  t.field("grenadeText", &ZombieUIManager::grenadeText);
   t.method("WarningShow", &ZombieUIManager::WarningShow);
   t.method("MissionComplete", &ZombieUIManager::MissionComplete);
   t.method("ActivateWaveSystem", &ZombieUIManager::ActivateWaveSystem);
@@ -33,6 +34,8 @@ void ZombieUIManager::awake() {
 // The listener volume follows the sound setting; the wave system wakes 0.5 s in.
 void ZombieUIManager::start() {
   engine::audio::setListenerVolume(GameConfiguration::GetIntegerGameKeyValue("Sound") == 0 ? 1.0f : 0.0f);
+  if (grenadeText)
+    grenadeText->text = std::to_string(GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameGrenadeKey));
   invoke("ActivateWaveSystem", 0.5f);
 }
 

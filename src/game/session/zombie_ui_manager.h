@@ -28,6 +28,8 @@ class ZombieUIManager : public engine::Behaviour {
   engine::Handle<engine::ui::Text> enemyHealth;
   std::vector<engine::Handle<engine::ui::Text>> textss;
   engine::Handle<engine::GameObject> hdshot_img;
+  // Grenades owned (the grenade charge's stock): shown at start and after each use.
+  engine::Handle<engine::ui::Text> grenadeText;
 
   // What has happened in this session, for the summary and tests.
   int missionCompleteCalls = 0;
