@@ -145,7 +145,8 @@ void AdsManager::ShowBanner() {
 void AdsManager::OnConsentYes() {
   GameKeys::SetIntegerGameKeyValue("ConsentStatus", 1);
   if (!gameObject().children().empty()) gameObject().children().front()->setActive(false);
-  LoadMenuScene();
+  // Answered over a scene entered straight away (a run started in a mission): stay there.
+  if (world().scenes().activeSceneIndex() <= 0) LoadMenuScene();
 }
 
 void AdsManager::OnConsentNo() { engine::services::quit(); }

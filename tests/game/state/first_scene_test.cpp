@@ -31,6 +31,18 @@ TEST_F(FirstSceneTest, FreshStoreAsksForConsentAndYesOpensTheMenu) {
   EXPECT_EQ(world.scenes().activeSceneIndex(), 1);
 }
 
+TEST_F(FirstSceneTest, ConsentGivenOverAMissionEnteredDirectlyLeavesThePlayerInIt) {
+  ASSERT_TRUE(game.loadScene(2));
+  engine::ui::UiDriver ui(world, {1560, 720});
+  ui.step(2);
+  ASSERT_TRUE(ui.active("AdsManager/ConsentPanel"));
+  EXPECT_TRUE(ui.tap("AdsManager/ConsentPanel/Card/Yes"));
+  ui.step(2);
+  EXPECT_EQ(game.store().getInt("ConsentStatus"), 1);
+  EXPECT_FALSE(ui.active("AdsManager/ConsentPanel"));
+  EXPECT_EQ(world.scenes().activeSceneIndex(), 2);
+}
+
 TEST_F(FirstSceneTest, PrivacyButtonOpensTheAddressAndNoQuits) {
   ASSERT_TRUE(world.scenes().loadScene(0));
   engine::ui::UiDriver ui(world, {1560, 720});
