@@ -64,9 +64,10 @@ int runWindowed(Session& session, const Options& o) {
     ++frame;
     renderer->beginFrame(window->drawableSize(), dt);
     renderer->renderWorld(world);
-    renderer->renderUi(world);
-    // The touch controls belong to play: drawn wherever a player is in the scene.
+    // The touch controls belong to play: drawn wherever a player is in the scene, under the
+    // interface, so that a pause, outcome or loading panel covers them.
     if (world.find("Player")) drawTouchControls(input.touch(), renderer->ui());
+    renderer->renderUi(world);
     renderer->endFrame();
     engine::debug_draw::clear();
     if (o.screenshot && (lastFrame < 0 || frame >= lastFrame)) {

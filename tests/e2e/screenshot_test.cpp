@@ -67,7 +67,8 @@ e2e::Result shoot(const testing_support::TempDir& data, const std::filesystem::p
 TEST(Screenshot, GameplaySceneRendersAndZombiesShowInIt) {
   testing_support::TempDir data, out;
   const auto early = out / "early.png";
-  auto r = shoot(data, early, 120);
+  // Past the loading cover the session shows for its first five seconds.
+  auto r = shoot(data, early, 330);
   if (r.exitCode != 0 && r.err.find("cannot open the game window") != std::string::npos)
     GTEST_SKIP() << "no GLES context here: " << r.err;
   ASSERT_EQ(r.exitCode, 0) << r.err;

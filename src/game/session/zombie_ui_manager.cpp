@@ -1,76 +1,428 @@
 #include "game/session/zombie_ui_manager.h"
 
+#include <sstream>
+
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
+#include "game/frontend/ui_loading.h"
+#include "game/player/camera_rotate.h"
+#include "game/player/player_controller.h"
+#include "game/player/player_rotate.h"
 #include "game/session/wave_manager.h"
+#include "game/state/achievements.h"
+#include "game/state/ads_manager.h"
 #include "game/state/game_configuration.h"
 #include "game/state/sound_manager.h"
 
 namespace game {
 
+namespace {
+constexpr const char* kTag = "session";
+constexpr const char* kSoundKey = "Sound";
+constexpr const char* kSensitivityKey = "Sensitivity";
+constexpr const char* kFromMainMenuKey = "fromMainMenu";
+constexpr float kDefaultSensitivity = 2.0f;
+constexpr float kShieldSeconds = 10.0f;
+constexpr float kShieldHitpoints = 10000.0f;
+constexpr int kWinsPerRank = 3;
+constexpr int kBonusUnlockStages = 8;
+constexpr int kSurvivalUnlockStages = 5;
+constexpr int kMenuScene = 1;
+constexpr int kGameplayScene = 2;
+
+using GC = GameConfiguration;
+
+int key(const char* name) { return GC::GetIntegerGameKeyValue(name); }
+void addTo(const char* name, int amount) { GC::SetIntegerGameKeyValue(name, key(name) + amount); }
+
+void setText(const engine::Handle<engine::ui::Text>& label, const std::string& text) {
+  if (label) label->text = text;
+}
+void setText(const engine::Handle<engine::ui::Text>& label, int value) { setText(label, std::to_string(value)); }
+void show(const engine::Handle<engine::GameObject>& object, bool on) {
+  if (object) object->setActive(on);
+}
+
+float storedSensitivity() {
+  return GC::HasKey(kSensitivityKey) ? GC::GetFloatGameKeyValue(kSensitivityKey) : kDefaultSensitivity;
+}
+// 2 shows as "2", 3.5 as "3.5".
+std::string formatValue(float v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+void playClip(std::size_t index) {
+  SoundManager* sound = SoundManager::instance.get();
+  if (!sound) return;
+  sound->StopBGMusic();
+  if (index < sound->sounds.size()) sound->PlaySound(sound->sounds[index], false, 1.0f);
+}
+}  // namespace
+
 ROTLINE_BEHAVIOUR(ZombieUIManager) {
   t.field("wave_system", &ZombieUIManager::wave_system);
+  t.field("player", &ZombieUIManager::player);
+  t.field("loadingSampleScrn", &ZombieUIManager::loadingSampleScrn);
+  t.field("loadingPnl", &ZombieUIManager::loadingPnl);
   t.field("zombieCount", &ZombieUIManager::zombieCount);
   t.field("zombiesKilled_txt", &ZombieUIManager::zombiesKilled_txt);
-  t.field("LevelText", &ZombieUIManager::LevelText);
-  t.field("warningImg", &ZombieUIManager::warningImg);
+  t.field("grenadeText", &ZombieUIManager::grenadeText);
   t.field("enemyHealth", &ZombieUIManager::enemyHealth);
   t.field("textss", &ZombieUIManager::textss);
   t.field("hdshot_img", &ZombieUIManager::hdshot_img);
-  t.field("grenadeText", &ZombieUIManager::grenadeText);
+  t.field("LevelText", &ZombieUIManager::LevelText);
+  t.field("warningImg", &ZombieUIManager::warningImg);
+  t.field("shield", &ZombieUIManager::shield);
+  t.field("shieldImage", &ZombieUIManager::shieldImage);
+  t.field("shieldNum_txt", &ZombieUIManager::shieldNum_txt);
+  t.field("sens_sldr", &ZombieUIManager::sens_sldr);
+  t.field("sens_val", &ZombieUIManager::sens_val);
+  t.field("soundsImg", &ZombieUIManager::soundsImg);
+  t.field("soundOn", &ZombieUIManager::soundOn);
+  t.field("soundOff", &ZombieUIManager::soundOff);
+  t.field("pausePnl", &ZombieUIManager::pausePnl);
+  t.field("gameCmpltPnl", &ZombieUIManager::gameCmpltPnl);
+  t.field("missionNum_txt", &ZombieUIManager::missionNum_txt);
+  t.field("zombieKilled", &ZombieUIManager::zombieKilled);
+  t.field("headshot_Txt", &ZombieUIManager::headshot_Txt);
+  t.field("health_rewardTxt", &ZombieUIManager::health_rewardTxt);
+  t.field("totalCash_txt", &ZombieUIManager::totalCash_txt);
+  t.field("failRewardTxts", &ZombieUIManager::failRewardTxts);
+  t.field("totalGold_rewardTxt", &ZombieUIManager::totalGold_rewardTxt);
+  t.field("rank_text", &ZombieUIManager::rank_text);
+  t.field("LevelUpScreen", &ZombieUIManager::LevelUpScreen);
+  t.field("cash_levelUp_Txt", &ZombieUIManager::cash_levelUp_Txt);
+  t.field("gold_reward_levelUp_Txt", &ZombieUIManager::gold_reward_levelUp_Txt);
+  t.field("bonusGameCmpltPnl", &ZombieUIManager::bonusGameCmpltPnl);
+  t.field("bonusZombieKilled", &ZombieUIManager::bonusZombieKilled);
+  t.field("bonusTotalCash_txt", &ZombieUIManager::bonusTotalCash_txt);
+  t.field("BonusTotalGold_rewardTxt", &ZombieUIManager::BonusTotalGold_rewardTxt);
+  t.field("gameFailPnl", &ZombieUIManager::gameFailPnl);
+  t.field("totalCash", &ZombieUIManager::totalCash);
+  t.field("gold", &ZombieUIManager::gold);
+
   t.method("WarningShow", &ZombieUIManager::WarningShow);
   t.method("MissionComplete", &ZombieUIManager::MissionComplete);
+  t.method("BonusMissionComplete", &ZombieUIManager::startBonusMissionComplete);
+  t.method("MissionFailed", &ZombieUIManager::startMissionFailed);
   t.method("ActivateWaveSystem", &ZombieUIManager::ActivateWaveSystem);
+  t.method("Pause", &ZombieUIManager::Pause);
+  t.method("Resume", &ZombieUIManager::Resume);
+  t.method("soundsBtnOnClick", &ZombieUIManager::soundsBtnOnClick);
+  t.method("setUpSound", &ZombieUIManager::setUpSound);
+  t.method("SensitivityChange", &ZombieUIManager::SensitivityChange);
+  t.method("onClickShield", &ZombieUIManager::onClickShield);
+  t.method("OnClickWatchDoubleRewardAd", &ZombieUIManager::OnClickWatchDoubleRewardAd);
+  t.method("simpleGameCompleteHome", &ZombieUIManager::simpleGameCompleteHome);
+  t.method("OnClickWatchVidToContinue", &ZombieUIManager::OnClickWatchVidToContinue);
+  t.method("Retry", &ZombieUIManager::Retry);
+  t.method("Home", &ZombieUIManager::Home);
+  t.method("RevivePlayer", &ZombieUIManager::RevivePlayer);
+  t.method("DoubleReward", &ZombieUIManager::DoubleReward);
+  t.method("AdDelay", &ZombieUIManager::AdDelay);
 }
 
+ROTLINE_BEHAVIOUR(DamageTexture) { t.method("TurnOffDamageTexture", &DamageTexture::TurnOffDamageTexture); }
+
 void ZombieUIManager::awake() {
+  setText(shieldNum_txt, "x" + std::to_string(key(GC::shieldKey)));
   world().time().timeScale = 1.0f;
   if (!instance) instance = this;
+  if (!player) player = world().findObjectOfType<playerrotate>();
+  cameraLook_ = world().findObjectOfType<camerarotate>();
+  // The first wave's banner.
   invoke("WarningShow", 5.0f);
 }
 
-// The listener volume follows the sound setting; the wave system wakes 0.5 s in.
 void ZombieUIManager::start() {
-  engine::audio::setListenerVolume(GameConfiguration::GetIntegerGameKeyValue("Sound") == 0 ? 1.0f : 0.0f);
-  if (grenadeText)
-    grenadeText->text = std::to_string(GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameGrenadeKey));
-  invoke("ActivateWaveSystem", 0.5f);
+  world().time().timeScale = 1.0f;
+  setText(zombiesKilled_txt, "0");
+  setText(grenadeText, key(GC::gameGrenadeKey));
+  startRoutine(InitScene());
+  if (sens_sldr) {
+    sens_sldr->setMaxValue(6.0f);
+    sens_sldr->setMinValue(1.0f);
+    sens_sldr->setValueWithoutNotify(storedSensitivity());
+    applySensitivity(sens_sldr->value());
+  } else {
+    applySensitivity(storedSensitivity());
+  }
+  setText(sens_val, formatValue(storedSensitivity()));
+  setUpSound();
+}
+
+engine::Routine ZombieUIManager::InitScene() {
+  show(loadingSampleScrn, true);
+  co_await engine::wait(0.5f);
+  ActivateWaveSystem();
+  co_await engine::wait(4.5f);
+  show(loadingSampleScrn, false);
 }
 
 void ZombieUIManager::ActivateWaveSystem() {
   if (wave_system) wave_system->gameObject().setActive(true);
 }
 
-void ZombieUIManager::setZombieCount(const std::string& text) {
-  if (zombieCount) zombieCount->text = text;
+WaveManager* ZombieUIManager::waves() const {
+  if (WaveManager* w = wave_system.get()) return w;
+  return WaveManager::instance.get();
 }
+
+int ZombieUIManager::draw(int lo, int hi) { return rewardDraw ? rewardDraw(lo, hi) : world().random().range(lo, hi); }
+
+void ZombieUIManager::setZombieCount(const std::string& text) { setText(zombieCount, text); }
 
 void ZombieUIManager::WarningShow() {
   ++warningsShown;
-  if (LevelText && wave_system) LevelText->text = "WAVE " + std::to_string(wave_system->curr_wave);
-  if (warningImg) warningImg->setActive(true);
+  if (WaveManager* w = waves())
+    setText(LevelText, "WAVE  " + std::to_string(w->curr_wave) + "/" + std::to_string(w->num_Waves));
+  show(warningImg, true);
+  if (LevelText) LevelText->gameObject().setActive(true);
   if (SoundManager* sound = SoundManager::instance.get()) sound->PlaySound(sound->warning_snd, true, 0.4f);
+}
+
+void ZombieUIManager::soundsBtnOnClick() {
+  GC::SetIntegerGameKeyValue(kSoundKey, key(kSoundKey) == 0 ? 1 : 0);
+  setUpSound();
+}
+
+// "Sound" non-zero means muted.
+void ZombieUIManager::setUpSound() {
+  const bool muted = key(kSoundKey) != 0;
+  if (soundsImg) soundsImg->sprite = muted ? soundOff : soundOn;
+  engine::audio::setListenerVolume(muted ? 0.0f : 1.0f);
+}
+
+void ZombieUIManager::applySensitivity(float value) {
+  if (player) player->normalSens = value;
+  if (cameraLook_) cameraLook_->normalSens = value;
+}
+
+void ZombieUIManager::SensitivityChange() {
+  if (!sens_sldr) return;
+  applySensitivity(sens_sldr->value());
+  GC::SetFloatGameKeyValue(kSensitivityKey, sens_sldr->value());
+  setText(sens_val, formatValue(GC::GetFloatGameKeyValue(kSensitivityKey)));
+}
+
+void ZombieUIManager::Pause() {
+  show(pausePnl, true);
+  world().time().timeScale = 0.0f;
+}
+
+void ZombieUIManager::Resume() {
+  world().time().timeScale = 1.0f;
+  show(pausePnl, false);
+}
+
+void ZombieUIManager::onClickShield() {
+  if (key(GC::shieldKey) > 0) startRoutine(ShieldProtection());
+}
+
+// Ten seconds of hit points nothing can use up; what was taken meanwhile is forgotten.
+engine::Routine ZombieUIManager::ShieldProtection() {
+  GC::SetVariableIntegerGameKeyValue(GC::shieldKey, -1);
+  setText(shieldNum_txt, "x" + std::to_string(key(GC::shieldKey)));
+  if (shield) shield->interactable = false;
+  engine::Handle<playercontroller> body = world().findObjectOfType<playercontroller>();
+  const float kept = body ? body->hitpoints : 0.0f;
+  if (body) {
+    body->hitpoints = kShieldHitpoints;
+    if (body->healthtext) body->healthtext->gameObject().setActive(false);
+  }
+  show(shieldImage, true);
+  co_await engine::wait(kShieldSeconds);
+  show(shieldImage, false);
+  if (body) {
+    body->hitpoints = kept;
+    if (body->healthtext) body->healthtext->gameObject().setActive(true);
+  }
+  if (shield) shield->interactable = true;
 }
 
 void ZombieUIManager::MissionComplete() {
   ++missionCompleteCalls;
-  engine::log::info("session", "mission complete");
+  engine::log::info(kTag, "mission complete");
+  playClip(2);
+  show(gameCmpltPnl, true);
+  setText(missionNum_txt, key(GC::gamePlayerLevelKey));
+  if (WaveManager* w = waves()) setText(zombieKilled, w->total_zombies);
+
+  const int a = draw(400, 800);
+  setText(headshot_Txt, a);
+  const int b = draw(300, 700);
+  setText(health_rewardTxt, b);
+  totalCash += a + b;
+  addTo(GC::gameCashKey, totalCash);
+  setText(totalCash_txt, totalCash);
+
+  gold = draw(1, 6);
+  addTo(GC::gameGoldKey, gold);
+  setText(totalGold_rewardTxt, gold);
+
+  addTo(GC::gameRankValueKey, 1);
+  if (key(GC::gameRankValueKey) == kWinsPerRank) {
+    addTo(Achievements::rankReachedKey, 1);
+    addTo(GC::gameRankNumKey, 1);
+    GC::SetIntegerGameKeyValue(GC::gameRankValueKey, 0);
+    show(LevelUpScreen, true);
+    const int rankCash = key(GC::gameRankNumKey) * 1000;
+    addTo(GC::gameCashKey, rankCash);
+    setText(cash_levelUp_Txt, rankCash);
+    const int rankGold = draw(10, 31);
+    addTo(GC::gameGoldKey, rankGold);
+    setText(gold_reward_levelUp_Txt, rankGold);
+  }
+  setText(rank_text, key(GC::gameRankNumKey) + 1);
+  invoke("AdDelay", 4.0f);
 }
+
+void ZombieUIManager::simpleGameCompleteHome() {
+  addTo(GC::gamePlayerLevelKey, 1);
+  // A locked mode counts completed stages; an unlocked one waits to be launched.
+  if (key(GC::bonusAvailKey) == 0) {
+    addTo(GC::bonusLevelsKey, 1);
+    if (key(GC::bonusLevelsKey) == kBonusUnlockStages) GC::SetIntegerGameKeyValue(GC::bonusAvailKey, 1);
+  }
+  if (key(GC::surviavlcAvailKey) == 0) {
+    addTo(GC::survivalLevelsKey, 1);
+    if (key(GC::survivalLevelsKey) == kSurvivalUnlockStages) GC::SetIntegerGameKeyValue(GC::surviavlcAvailKey, 1);
+  }
+  show(loadingSampleScrn, true);
+  world().time().timeScale = 1.0f;
+  invoke("AdDelay", 4.0f);
+  GC::SetIntegerGameKeyValue(kFromMainMenuKey, 1);
+  leaveTo(kMenuScene);
+}
+
+void ZombieUIManager::OnClickWatchDoubleRewardAd() {
+  if (AdsManager* ads = AdsManager::Instance.get()) {
+    engine::Handle<ZombieUIManager> self = this;
+    ads->ShowRewardedVideo([self] {
+      if (ZombieUIManager* hud = self.get()) hud->DoubleReward();
+    });
+  }
+}
+
+// The single amounts were paid at the win; this pays the doubled ones on top.
+void ZombieUIManager::DoubleReward() {
+  totalCash *= 2;
+  addTo(GC::gameCashKey, totalCash);
+  gold *= 2;
+  addTo(GC::gameGoldKey, gold);
+  setText(totalCash_txt, totalCash);
+  setText(totalGold_rewardTxt, gold);
+}
+
+void ZombieUIManager::startBonusMissionComplete() { startRoutine(BonusMissionComplete()); }
 
 engine::Routine ZombieUIManager::BonusMissionComplete() {
   ++bonusCompleteCalls;
-  engine::log::info("session", "bonus round over");
-  co_return;
+  engine::log::info(kTag, "bonus round over");
+  GC::SetIntegerGameKeyValue(GC::bonusAvailKey, 0);
+  GC::SetIntegerGameKeyValue(GC::bonusLevelsKey, 0);
+  // The routine may run on another object; the HUD can go first.
+  engine::Handle<ZombieUIManager> self = this;
+  co_await engine::wait(2.0f);
+  if (!self) co_return;
+  playClip(2);
+  show(bonusGameCmpltPnl, true);
+  const int kills = waves() ? waves()->total_zombies : 0;
+  setText(bonusZombieKilled, kills);
+  addTo(GC::gameCashKey, 100 * kills);
+  setText(bonusTotalCash_txt, 100 * kills);
+  const int bonusGold = draw(1, 6);
+  addTo(GC::gameGoldKey, bonusGold);
+  setText(BonusTotalGold_rewardTxt, bonusGold);
+  addTo(GC::gameRankValueKey, 1);
+  if (key(GC::gameRankValueKey) == kWinsPerRank) {
+    addTo(GC::gameRankNumKey, 1);
+    GC::SetIntegerGameKeyValue(GC::gameRankValueKey, 0);
+  }
+  invoke("AdDelay", 4.0f);
 }
 
-}  // namespace game
+void ZombieUIManager::startMissionFailed() { startRoutine(MissionFailed()); }
 
-namespace game {
 engine::Routine ZombieUIManager::MissionFailed() {
   ++missionFailedCalls;
-  engine::log::info("session", "mission failed");
-  co_return;
+  engine::log::info(kTag, "mission failed");
+  if (key(GC::gameLevelTypeKey) == 2) {
+    GC::SetIntegerGameKeyValue(GC::surviavlcAvailKey, 0);
+    GC::SetIntegerGameKeyValue(GC::survivalLevelsKey, 0);
+  }
+  engine::Handle<ZombieUIManager> self = this;
+  const int revivesAtDeath = revives_;
+  co_await engine::wait(0.5f);
+  if (!self) co_return;
+  if (AdsManager* ads = AdsManager::Instance.get()) ads->ShowInterstitial();
+  playClip(3);
+  show(gameFailPnl, true);
+  const int a = draw(50, 200);
+  setText(headshot_Txt, a);
+  const int b = draw(50, 150);
+  setText(health_rewardTxt, b);
+  addTo(GC::gameCashKey, a + b);
+  setText(totalCash_txt, a + b);
+  const int shown[] = {a, b, a + b};
+  for (std::size_t i = 0; i < failRewardTxts.size() && i < 3; ++i) setText(failRewardTxts[i], shown[i]);
+  co_await engine::wait(2.0f);
+  if (!self) co_return;
+  // A revive in the meantime (by video, or the player's failure flag cleared) cancels the freeze.
+  if (revives_ != revivesAtDeath) co_return;
+  if (playercontroller* body = world().findObjectOfType<playercontroller>(); body && !body->gameFailCalled) co_return;
+  world().time().timeScale = 0.0f;
 }
+
+void ZombieUIManager::OnClickWatchVidToContinue() {
+  if (AdsManager* ads = AdsManager::Instance.get()) {
+    engine::Handle<ZombieUIManager> self = this;
+    ads->ShowRewardedVideo([self] {
+      if (ZombieUIManager* hud = self.get()) hud->RevivePlayer();
+    });
+  }
+}
+
+void ZombieUIManager::RevivePlayer() {
+  ++revives_;
+  if (playercontroller* body = world().findObjectOfType<playercontroller>()) {
+    body->hitpoints = 100.0f;
+    body->gameFailCalled = false;
+  }
+  world().time().timeScale = 1.0f;
+  show(gameFailPnl, false);
+}
+
+void ZombieUIManager::Retry() {
+  world().time().timeScale = 1.0f;
+  leaveTo(kGameplayScene);
+}
+
+void ZombieUIManager::Home() {
+  show(loadingSampleScrn, true);
+  world().time().timeScale = 1.0f;
+  GC::SetIntegerGameKeyValue(kFromMainMenuKey, 1);
+  leaveTo(kMenuScene);
+}
+
+void ZombieUIManager::leaveTo(int sceneIndex) {
+  UILoading* loading = loadingPnl ? loadingPnl->getComponent<UILoading>() : nullptr;
+  if (!loading) {
+    engine::log::warn(kTag, "the HUD has no loading panel with a UILoading; staying in the scene");
+    return;
+  }
+  loadingPnl->setActive(true);
+  loading->Init(sceneIndex);
+}
+
+void ZombieUIManager::AdDelay() {
+  if (AdsManager* ads = AdsManager::Instance.get()) ads->ShowInterstitial();
+}
+
+void DamageTexture::TurnOffDamageTexture() { gameObject().setActive(false); }
+
 }  // namespace game

@@ -52,6 +52,9 @@ class PlayerTest : public ::testing::Test {
   // first frame (the player's start) has not run yet.
   void spawn(const Vec3& at, int health = 100) {
     game::GameConfiguration::SetIntegerGameKeyValue(game::GameConfiguration::gameHealthKey, health);
+    // The session HUD hands the stored look sensitivity to both look controls; the look tests
+    // are written for the controls' own default of 6.
+    game::GameConfiguration::SetFloatGameKeyValue("Sensitivity", 6.0f);
     ASSERT_NE(engine::instantiate(world, engine::TemplateRef{"templates/test_arena.json"}), nullptr);
     player = engine::instantiate(world, engine::TemplateRef{"templates/player.json"}, at);
     ASSERT_NE(player, nullptr);
