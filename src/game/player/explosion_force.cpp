@@ -7,11 +7,9 @@
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/player/projectile.h"
-#include "game/session/damage_manager.h"
 
 namespace game {
 
@@ -25,14 +23,6 @@ ROTLINE_BEHAVIOUR(explosionForce) {
   t.field("myrotation", &explosionForce::myrotation);
   t.field("zombieDamage", &explosionForce::zombieDamage).range(0, 1000000);
 }
-
-namespace {
-bool within(const engine::GameObject* o, const engine::GameObject* root) {
-  for (; o; o = o->parent())
-    if (o == root) return true;
-  return false;
-}
-}  // namespace
 
 void explosionForce::start() {
   engine::GameObject& self = gameObject();
@@ -65,22 +55,12 @@ void explosionForce::blast() {
   const engine::GameObject* maker = source.get();
   // Gathered first: a barrel answering "Damage" may be removed, a zombie may turn to a ragdoll.
   std::vector<engine::Handle<engine::GameObject>> reached;
-  std::vector<engine::Handle<engine::Rigidbody>> bodies;
-  std::vector<engine::Collider*> colliders;
-  for (engine::Collider* c : engine::physics(world()).overlapSphere(at, radius)) {
-    if (!c || (maker && within(&c->gameObject(), maker))) continue;
-    reached.emplace_back(&c->gameObject());
-    bodies.emplace_back(c->attachedRigidbody());
-    colliders.push_back(c);
-  }
-  std::vector<engine::Handle<DamageManager>> zombies;
-  if (zombieDamage > 0) zombies = zombiesAmong(colliders, [](const engine::Collider&) { return true; });
-  for (std::size_t i = 0; i < reached.size(); ++i) {
-    if (engine::Rigidbody* body = bodies[i].get()) body->addExplosionForce(power, at, radius, kLift);
-    if (engine::GameObject* o = reached[i].get(); o && o->alive()) o->sendMessageUpwards("Damage", damage);
-  }
-  for (const auto& z : zombies)
-    if (DamageManager* zombie = z.get()) zombie->ApplyDamage(zombieDamage, engine::Vec3(0.0f), true, false);
+  for (engine::Collider* c : engine::physics(world()).overlapSphere(at, radius))
+    if (c && !(maker && isUnder(&c->gameObject(), maker))) reached.emplace_back(&c->gameObject());
+  game::blast(world(),
+              {.centre = at, .radius = radius, .power = power, .lift = kLift, .damage = zombieDamage, .spare = maker});
+  for (const auto& r : reached)
+    if (engine::GameObject* o = r.get(); o && o->alive()) o->sendMessageUpwards("Damage", damage);
 }
 
 }  // namespace game

@@ -4,15 +4,12 @@
 #include <vector>
 
 #include "engine/input/input.h"
-#include "engine/physics/collider.h"
-#include "engine/physics/physics_world.h"
-#include "engine/physics/rigidbody.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
 #include "engine/ui/graphic.h"
 #include "game/player/explosion_force.h"
-#include "game/session/damage_manager.h"
+#include "game/player/projectile.h"
 #include "game/session/zombie_ui_manager.h"
 #include "game/state/achievements.h"
 #include "game/state/game_configuration.h"
@@ -63,24 +60,14 @@ void explosive::explode() {
       // The effect's own "Damage" would set the charge off again at once.
       for (explosionForce* force : effect->getComponentsInChildren<explosionForce>(true)) force->source = &self;
 
-  // Every part is gathered before any is hurt: a zombie that dies is swapped for its ragdoll
-  // at once, which changes what the overlap saw. One blow per rigid-body part, so a zombie
-  // with several parts in reach takes several.
-  struct Part {
-    engine::Handle<engine::Rigidbody> body;
-    engine::Handle<DamageManager> zombie;
-  };
-  std::vector<Part> parts;
-  for (engine::Collider* c : engine::physics(world()).overlapSphere(at, radius)) {
-    if (!c) continue;
-    engine::Rigidbody* body = c->attachedRigidbody();
-    if (!body) continue;
-    parts.push_back({body, c->gameObject().getComponentInParent<DamageManager>()});
-  }
-  for (const Part& p : parts) {
-    if (engine::Rigidbody* body = p.body.get()) body->addExplosionForce(power, at, radius, kBlastLift);
-    if (DamageManager* zombie = p.zombie.get()) zombie->ApplyDamage(kBlastDamage, engine::Vec3(0.0f), true, false);
-  }
+  // One blow per rigid-body part in reach, so a zombie with several parts takes several.
+  blast(world(), {.centre = at,
+                  .radius = radius,
+                  .power = power,
+                  .lift = kBlastLift,
+                  .damage = kBlastDamage,
+                  .eachPart = true,
+                  .spare = &self});
 
   if (grenadeBarrel) {
     Achievements::SetIntegerGameKeyValue(Achievements::grenadeCountKey,

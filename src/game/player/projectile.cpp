@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
@@ -30,6 +31,44 @@ void keepProjectilesOffPlayer(engine::World& world) {
   physics.ignoreLayerCollision(kProjectileLayer, kPlayerLayer);
   physics.ignoreLayerCollision(kProjectileLayer, kWeaponLayer);
   physics.ignoreLayerCollision(kProjectileLayer, kProjectileLayer);
+}
+
+bool isUnder(const engine::GameObject* o, const engine::GameObject* root) {
+  for (; o; o = o->parent())
+    if (o == root) return true;
+  return false;
+}
+
+int blast(engine::World& world, const Blast& b) {
+  std::vector<engine::Collider*> withBody;
+  std::vector<engine::Handle<engine::Rigidbody>> bodies;
+  for (engine::Collider* c : engine::physics(world).overlapSphere(b.centre, b.radius)) {
+    if (!c || (b.spare && isUnder(&c->gameObject(), b.spare))) continue;
+    engine::Rigidbody* body = c->attachedRigidbody();
+    if (!body) continue;
+    withBody.push_back(c);
+    bool seen = false;
+    for (const auto& known : bodies) seen = seen || known.get() == body;
+    if (!seen) bodies.emplace_back(body);
+  }
+  std::vector<engine::Handle<DamageManager>> zombies;
+  if (b.damage > 0) {
+    if (b.eachPart) {
+      for (engine::Collider* c : withBody)
+        if (DamageManager* zombie = zombieOf(*c)) zombies.emplace_back(zombie);
+    } else {
+      zombies = zombiesAmong(withBody, [](const engine::Collider&) { return true; });
+    }
+  }
+  for (const auto& body : bodies)
+    if (engine::Rigidbody* r = body.get()) r->addExplosionForce(b.power, b.centre, b.radius, b.lift);
+  int blows = 0;
+  for (const auto& z : zombies)
+    if (DamageManager* zombie = z.get()) {
+      zombie->ApplyDamage(b.damage, engine::Vec3(0.0f), true, false);
+      ++blows;
+    }
+  return blows;
 }
 
 DamageManager* zombieOf(const engine::Collider& collider) {

@@ -46,6 +46,26 @@ std::vector<engine::Handle<DamageManager>> zombiesAmong(const std::vector<engine
 std::vector<engine::Handle<DamageManager>> zombiesInCone(engine::World& world, const engine::Vec3& origin,
                                                          const engine::Vec3& direction, float range, float halfAngle);
 
+// An explosion's push and its blows into zombies. Every rigid body with a collider within
+// `radius` of `centre` is thrown once (explosion force with `lift`); the zombies those
+// colliders belong to take `damage` (as a rocket's: no hit point) once each, or once per
+// rigid-body part in reach when `eachPart`. Nothing under `spare` (the exploding object) is
+// touched. Everything is gathered before anything is hurt: a zombie that dies is swapped for
+// its ragdoll at once. Returns the blows dealt.
+struct Blast {
+  engine::Vec3 centre{0.0f};
+  float radius = 0.0f;
+  float power = 0.0f;
+  float lift = 0.0f;
+  int damage = 0;  // 0: push only
+  bool eachPart = false;
+  const engine::GameObject* spare = nullptr;
+};
+int blast(engine::World& world, const Blast& b);
+
+// Whether `o` is `root` or lies under it.
+bool isUnder(const engine::GameObject* o, const engine::GameObject* root);
+
 class arrow : public engine::Behaviour {
  public:
   engine::Vec3 velocity{0.0f};  // set by the launcher

@@ -42,10 +42,4 @@ class rocket : public engine::Behaviour, public engine::CollisionListener {
   bool exploded_ = false;
 };
 
-// The blast of an explosion at `centre`: every rigid body with a collider within `radius` is
-// thrown with `power` and `lift`, then every zombie among those colliders takes the blast
-// damage once. `self` (the exploding object) is left out. Returns the zombies hurt.
-int blast(engine::World& world, const engine::Vec3& centre, float radius, float power, float lift,
-          const engine::GameObject* self = nullptr);
-
 }  // namespace game
