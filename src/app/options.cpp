@@ -91,7 +91,8 @@ Runs the game. With no options it opens a window and starts at the first scene.
                         data folder)
   --print-prefs         print the whole store as one JSON object and exit
   --set-pref T:KEY=V    write to the store before the first scene loads; T is int,
-                        float or string; may be repeated
+                        float or string; may be repeated (on an empty store the
+                        first-run defaults then overwrite the keys they own)
   --export-sounds DIR   write every named sound as a WAV file and exit
   --screenshot FILE     write the last frame as a PNG (windowed runs)
   --window WxH          window size (default 1560x720)
