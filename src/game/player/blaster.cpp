@@ -30,6 +30,11 @@ void blaster::fire() {
   startRoutine(fireRoutine());
 }
 
+void blaster::reload() {
+  if (cycling_) return;  // the pump comes first
+  genericShooter::reload();
+}
+
 engine::Routine blaster::fireRoutine() {
   cycling_ = true;
   startRoutine(muzzleFlash());

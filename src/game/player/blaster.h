@@ -20,6 +20,10 @@ class blaster : public genericShooter {
   void awake() override;
   void onDisable() override;
   void fire() override;
+  void reload() override;
+
+  // Between the shot and the end of the pump.
+  bool cycling() const { return cycling_; }
 
  protected:
   bool statsAtStart() const override { return false; }
@@ -28,7 +32,7 @@ class blaster : public genericShooter {
  private:
   engine::Routine fireRoutine();
   // The fire clip ends a frame before the routine starts the pump; without this a held
-  // trigger would slip a shot into that frame.
+  // trigger (or the empty-clip reload) would slip into that frame.
   bool cycling_ = false;
 };
 

@@ -4,17 +4,13 @@
 
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
-#include "game/player/camera_rotate.h"
 #include "game/player/player_controller.h"
-#include "game/player/raycast_fire.h"
 #include "game/player/weapon_selector.h"
 
 namespace game {
 
 ROTLINE_BEHAVIOUR(shotgun) {
-  t.inherit<genericShooter>();
-  t.field("pumpSound", &shotgun::pumpSound);
-  t.field("pumpAnim", &shotgun::pumpAnim);
+  t.inherit<blaster>();
   t.field("reloadStartAnim", &shotgun::reloadStartAnim);
   t.field("reloadShellAnim", &shotgun::reloadShellAnim);
   t.field("reloadEndAnim", &shotgun::reloadEndAnim);
@@ -36,8 +32,7 @@ void shotgun::update() {
 }
 
 void shotgun::onDisable() {
-  genericShooter::onDisable();
-  cycling_ = false;  // hiding the weapon stopped the fire routine
+  blaster::onDisable();
   if (stage_ == Stage::Idle) return;
   // Hidden halfway: the reload starts over when the weapon comes back (isreloading stays
   // set for that) and loads what is still missing; until then it holds neither the switch
@@ -49,31 +44,12 @@ void shotgun::onDisable() {
 }
 
 void shotgun::fire() {
-  if (clipPlaying() || cycling_ || loading()) return;
-  kickModel();
-  if (camerarotate* look = cameracontroller.get()) look->dorecoil(recoil);
-  startRoutine(fireRoutine());
-}
-
-engine::Routine shotgun::fireRoutine() {
-  cycling_ = true;
-  startRoutine(muzzleFlash());
-  if (raycastfire* firer = weaponfirer.get()) firer->fire();
-  playFireSound();
-  engine::Animation* anim = myanimation.get();
-  if (anim && !fireAnim.empty()) anim->play(fireAnim);
-  currentammo -= 1;
-  co_await engine::wait(anim ? anim->clipLength(fireAnim) : 0.0f);
-  playOn(myAudioSource.get(), pumpSound);
-  anim = myanimation.get();
-  if (anim && !pumpAnim.empty()) anim->play(pumpAnim);
-  startRoutine(ejectShell());
-  co_await engine::wait(anim ? anim->clipLength(pumpAnim) : 0.0f);
-  cycling_ = false;
+  if (loading()) return;
+  blaster::fire();
 }
 
 void shotgun::reload() {
-  if (cycling_ || !mayReload()) return;
+  if (cycling() || !mayReload()) return;
   if (std::min(clipSize - currentammo, ammo) <= 0) return;
   holdForReload(true);
   triggerFreed_ = !held("Fire1");

@@ -1,18 +1,16 @@
 #pragma once
-// A pump shotgun loaded shell by shell: each shot is followed by the pump (the next shot
-// waits for it); the reload lifts the gun, pushes shells in one at a time with a shell
+// A pump shotgun loaded shell by shell: it fires like the pump gun it is (the next shot
+// waits for the pump); the reload lifts the gun, pushes shells in one at a time with a shell
 // shown in the hand, and ends with a last clip. A trigger pull during the reload ends it
 // after the shell in hand, once the gun holds at least one shell.
 #include <string>
 
-#include "game/player/generic_shooter.h"
+#include "game/player/blaster.h"
 
 namespace game {
 
-class shotgun : public genericShooter {
+class shotgun : public blaster {
  public:
-  engine::AssetRef pumpSound;
-  std::string pumpAnim = "pump";
   std::string reloadStartAnim = "reload_start";
   std::string reloadShellAnim = "reload_shell";
   std::string reloadEndAnim = "reload_end";
@@ -26,14 +24,9 @@ class shotgun : public genericShooter {
   void reload() override;
 
   bool loading() const { return stage_ != Stage::Idle; }
-  bool cycling() const { return cycling_; }
-
- protected:
-  bool busy() const override { return cycling_; }
 
  private:
   enum class Stage { Idle, Starting, Loading, Ending };
-  engine::Routine fireRoutine();
   // The reload moves on from update, in the frame after a stage's clip ended: a routine
   // would wake one frame later and leave a frame with no clip playing, in which a melee
   // strike or a throw could start halfway through the reload.
@@ -43,9 +36,6 @@ class shotgun : public genericShooter {
 
   Stage stage_ = Stage::Idle;
   std::string stageClip_;
-  // The fire clip ends a frame before the routine starts the pump; without this a held
-  // trigger (or the empty-clip reload) would slip into that frame.
-  bool cycling_ = false;
   // Only a fresh pull ends the reload: the trigger still held from the shot that emptied
   // the gun must be let go first.
   bool triggerFreed_ = false;
