@@ -22,8 +22,11 @@ class raycastfire;
 class playercontroller;
 class weaponselector;
 class camerarotate;
+class RoundReload;
 
 class genericShooter : public engine::Behaviour {
+  friend class RoundReload;  // a reload that loads round by round works the weapon's clips
+
  public:
   std::string weaponName;
   engine::Vec3 normalposition{0.0f}, aimposition{0.0f}, retractPos{0.0f};

@@ -23,19 +23,14 @@ ROTLINE_BEHAVIOUR(revolver) {
 }
 
 void revolver::update() {
-  advanceReload();
+  loader_.advance(*this, clips());
   genericShooter::update();
   showRounds();
 }
 
 void revolver::onDisable() {
   genericShooter::onDisable();
-  if (stage_ == Stage::Idle) return;
-  // Hidden halfway: the reload starts over when the weapon comes back (isreloading stays
-  // set for that); until then it holds neither the switch nor the ladder.
-  stage_ = Stage::Idle;
-  holdForReload(false);
-  isreloading = true;
+  loader_.cut(*this);
 }
 
 void revolver::discharge() {
@@ -44,42 +39,7 @@ void revolver::discharge() {
 }
 
 void revolver::reload() {
-  if (!mayReload()) return;
-  if (std::min(clipSize - currentammo, ammo) <= 0) return;
-  holdForReload(true);
-  beginStage(Stage::Opening, reloadStartAnim, openSound);
-}
-
-void revolver::beginStage(Stage stage, const std::string& clip, const engine::AssetRef& sound) {
-  stage_ = stage;
-  stageClip_ = clip;
-  playOn(myAudioSource.get(), sound);
-  if (engine::Animation* anim = myanimation.get(); anim && !clip.empty()) anim->play(clip);
-}
-
-void revolver::advanceReload() {
-  if (stage_ == Stage::Idle) return;
-  if (const engine::Animation* anim = myanimation.get(); anim && anim->isPlaying(stageClip_)) return;
-  switch (stage_) {
-    case Stage::Loading:
-      // The round went in as its clip ended.
-      currentammo += 1;
-      ammo -= 1;
-      if (weaponselector* inv = inventory.get()) inv->UpdateCurrentWeaponAmmo(ammo);
-      [[fallthrough]];
-    case Stage::Opening:
-      if (currentammo < clipSize && ammo > 0)
-        beginStage(Stage::Loading, reloadRoundAnim, roundSound);
-      else
-        beginStage(Stage::Closing, reloadEndAnim, closeSound);
-      break;
-    case Stage::Closing:
-      stage_ = Stage::Idle;
-      holdForReload(false);
-      break;
-    case Stage::Idle:
-      break;
-  }
+  if (mayReload()) loader_.begin(*this, clips());
 }
 
 void revolver::showRounds() {

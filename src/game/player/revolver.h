@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/player/generic_shooter.h"
+#include "game/player/round_reload.h"
 
 namespace game {
 
@@ -23,7 +24,7 @@ class revolver : public genericShooter {
   void onDisable() override;
   void reload() override;
 
-  bool loading() const { return stage_ != Stage::Idle; }
+  bool loading() const { return loader_.active(); }
 
  protected:
   void discharge() override;
@@ -31,16 +32,12 @@ class revolver : public genericShooter {
   bool ejectsCases() const override { return false; }
 
  private:
-  enum class Stage { Idle, Opening, Loading, Closing };
-  // The reload moves on from update, in the frame after a stage's clip ended: a routine
-  // would wake one frame later and leave a frame with no clip playing, in which a melee
-  // strike or a throw could start halfway through the reload.
-  void advanceReload();
-  void beginStage(Stage stage, const std::string& clip, const engine::AssetRef& sound);
+  RoundReload::Clips clips() const {
+    return {reloadStartAnim, reloadRoundAnim, reloadEndAnim, openSound, roundSound, closeSound};
+  }
   void showRounds();
 
-  Stage stage_ = Stage::Idle;
-  std::string stageClip_;
+  RoundReload loader_;
 };
 
 }  // namespace game

@@ -27,19 +27,16 @@ void shotgun::update() {
     else if (triggerFreed_)
       stopLoading_ = true;
   }
-  advanceReload();
-  genericShooter::update();
+  // A fresh pull stops the loading once the gun holds a shell.
+  const auto stage = loader_.advance(*this, clips(), [this] { return !(stopLoading_ && currentammo > 0); });
+  if (stage == RoundReload::Stage::Closing) showHandShell(false);
+  blaster::update();
 }
 
 void shotgun::onDisable() {
   blaster::onDisable();
-  if (stage_ == Stage::Idle) return;
-  // Hidden halfway: the reload starts over when the weapon comes back (isreloading stays
-  // set for that) and loads what is still missing; until then it holds neither the switch
-  // nor the ladder.
-  stage_ = Stage::Idle;
-  holdForReload(false);
-  isreloading = true;
+  if (!loading()) return;
+  loader_.cut(*this);
   showHandShell(false);
 }
 
@@ -49,51 +46,14 @@ void shotgun::fire() {
 }
 
 void shotgun::reload() {
-  if (cycling() || !mayReload()) return;
-  if (std::min(clipSize - currentammo, ammo) <= 0) return;
-  holdForReload(true);
+  if (cycling() || !mayReload() || !loader_.begin(*this, clips())) return;
   triggerFreed_ = !held("Fire1");
   stopLoading_ = false;
   showHandShell(true);
-  beginStage(Stage::Starting, reloadStartAnim, startSound);
 }
 
 void shotgun::showHandShell(bool show) {
   if (engine::GameObject* held = handShell.get()) held->setActive(show);
-}
-
-void shotgun::beginStage(Stage stage, const std::string& clip, const engine::AssetRef& sound) {
-  stage_ = stage;
-  stageClip_ = clip;
-  playOn(myAudioSource.get(), sound);
-  if (engine::Animation* anim = myanimation.get(); anim && !clip.empty()) anim->play(clip);
-}
-
-void shotgun::advanceReload() {
-  if (stage_ == Stage::Idle) return;
-  if (const engine::Animation* anim = myanimation.get(); anim && anim->isPlaying(stageClip_)) return;
-  switch (stage_) {
-    case Stage::Loading:
-      // The shell went in as its clip ended.
-      currentammo += 1;
-      ammo -= 1;
-      if (weaponselector* inv = inventory.get()) inv->UpdateCurrentWeaponAmmo(ammo);
-      [[fallthrough]];
-    case Stage::Starting:
-      if (currentammo < clipSize && ammo > 0 && !(stopLoading_ && currentammo > 0)) {
-        beginStage(Stage::Loading, reloadShellAnim, shellSound);
-      } else {
-        showHandShell(false);
-        beginStage(Stage::Ending, reloadEndAnim, endSound);
-      }
-      break;
-    case Stage::Ending:
-      stage_ = Stage::Idle;
-      holdForReload(false);
-      break;
-    case Stage::Idle:
-      break;
-  }
 }
 
 }  // namespace game

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "game/player/blaster.h"
+#include "game/player/round_reload.h"
 
 namespace game {
 
@@ -23,19 +24,15 @@ class shotgun : public blaster {
   void fire() override;
   void reload() override;
 
-  bool loading() const { return stage_ != Stage::Idle; }
+  bool loading() const { return loader_.active(); }
 
  private:
-  enum class Stage { Idle, Starting, Loading, Ending };
-  // The reload moves on from update, in the frame after a stage's clip ended: a routine
-  // would wake one frame later and leave a frame with no clip playing, in which a melee
-  // strike or a throw could start halfway through the reload.
-  void advanceReload();
-  void beginStage(Stage stage, const std::string& clip, const engine::AssetRef& sound);
+  RoundReload::Clips clips() const {
+    return {reloadStartAnim, reloadShellAnim, reloadEndAnim, startSound, shellSound, endSound};
+  }
   void showHandShell(bool show);
 
-  Stage stage_ = Stage::Idle;
-  std::string stageClip_;
+  RoundReload loader_;
   // Only a fresh pull ends the reload: the trigger still held from the shot that emptied
   // the gun must be let go first.
   bool triggerFreed_ = false;
