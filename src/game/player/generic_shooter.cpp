@@ -12,6 +12,7 @@
 #include "game/player/camera_rotate.h"
 #include "game/player/camera_shake.h"
 #include "game/player/player_controller.h"
+#include "game/player/projectile.h"
 #include "game/player/raycast_fire.h"
 #include "game/player/weapon_selector.h"
 #include "game/state/game_configuration.h"
@@ -73,27 +74,16 @@ ROTLINE_BEHAVIOUR(genericShooter) {
 }
 
 void genericShooter::awake() {
-  // A weapon template cannot name the player it is put under: find the player and the look
-  // holder above it when the scene left them empty.
-  if (!player)
-    if (playercontroller* pc = gameObject().getComponentInParent<playercontroller>()) player = &pc->gameObject();
-  if (!recoilCamera)
-    if (camerarotate* look = gameObject().getComponentInParent<camerarotate>()) recoilCamera = &look->gameObject();
+  linkWeaponToPlayer(gameObject(), player, recoilCamera, playercontrol, cameracontroller);
   if (engine::GameObject* origin = rayfirer.get()) {
     weaponfirer = origin->getComponent<raycastfire>();
     // Shots leave the middle of the view whatever pose the model is in: the origin hangs from
     // the weapon holder, not from the model that the aim, run and kick poses move (aimed
     // shots would otherwise leave a hand's width beside the crosshair). The model is at its
     // hip pose when first shown, where the origin sits on the view's centre.
-    for (const engine::GameObject* up = origin->parent(); up; up = up->parent())
-      if (up == &gameObject()) {
-        origin->setParent(gameObject().parent(), true);
-        break;
-      }
+    if (origin != &gameObject() && isUnder(origin, &gameObject())) origin->setParent(gameObject().parent(), true);
   }
-  if (engine::GameObject* p = player.get()) playercontrol = p->getComponent<playercontroller>();
   myanimation = gameObject().getComponent<engine::Animation>();
-  if (engine::GameObject* look = recoilCamera.get()) cameracontroller = look->getComponent<camerarotate>();
   // The melee tool and the grenade thrower are shared by every weapon: they sit beside the
   // weapons under the weapon holder.
   if (engine::GameObject* holder = gameObject().parent()) {

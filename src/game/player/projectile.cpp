@@ -10,6 +10,8 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
+#include "game/player/camera_rotate.h"
+#include "game/player/player_controller.h"
 #include "game/session/damage_manager.h"
 #include "game/session/wave_manager.h"
 
@@ -37,6 +39,17 @@ bool isUnder(const engine::GameObject* o, const engine::GameObject* root) {
   for (; o; o = o->parent())
     if (o == root) return true;
   return false;
+}
+
+void linkWeaponToPlayer(const engine::GameObject& weapon, engine::Handle<engine::GameObject>& player,
+                        engine::Handle<engine::GameObject>& look, engine::Handle<playercontroller>& control,
+                        engine::Handle<camerarotate>& camera) {
+  if (!player)
+    if (playercontroller* pc = weapon.getComponentInParent<playercontroller>()) player = &pc->gameObject();
+  if (!look)
+    if (camerarotate* holder = weapon.getComponentInParent<camerarotate>()) look = &holder->gameObject();
+  if (engine::GameObject* p = player.get()) control = p->getComponent<playercontroller>();
+  if (engine::GameObject* l = look.get()) camera = l->getComponent<camerarotate>();
 }
 
 int blast(engine::World& world, const Blast& b) {

@@ -20,6 +20,8 @@ class World;
 namespace game {
 
 class DamageManager;
+class playercontroller;
+class camerarotate;
 
 // Weapon models and the player's capsule; the player's projectiles fly on a layer of their own.
 inline constexpr int kWeaponLayer = 8;
@@ -65,6 +67,13 @@ int blast(engine::World& world, const Blast& b);
 
 // Whether `o` is `root` or lies under it.
 bool isUnder(const engine::GameObject* o, const engine::GameObject* root);
+
+// A weapon template cannot name the player it is put under: the player object and the look
+// holder found above `weapon` fill whichever of the two the scene left empty, and their
+// behaviours follow.
+void linkWeaponToPlayer(const engine::GameObject& weapon, engine::Handle<engine::GameObject>& player,
+                        engine::Handle<engine::GameObject>& look, engine::Handle<playercontroller>& control,
+                        engine::Handle<camerarotate>& camera);
 
 class arrow : public engine::Behaviour {
  public:

@@ -42,13 +42,7 @@ ROTLINE_BEHAVIOUR(specialWeapon) {
 }
 
 void specialWeapon::awake() {
-  // A weapon template cannot name the player it is put under: look above it.
-  if (!player)
-    if (playercontroller* pc = gameObject().getComponentInParent<playercontroller>()) player = &pc->gameObject();
-  if (!recoilCamera)
-    if (camerarotate* look = gameObject().getComponentInParent<camerarotate>()) recoilCamera = &look->gameObject();
-  if (engine::GameObject* p = player.get()) playercontrol = p->getComponent<playercontroller>();
-  if (engine::GameObject* look = recoilCamera.get()) cameracontroller = look->getComponent<camerarotate>();
+  linkWeaponToPlayer(gameObject(), player, recoilCamera, playercontrol, cameracontroller);
   myanimation = gameObject().getComponent<engine::Animation>();
 }
 
