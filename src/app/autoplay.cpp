@@ -11,9 +11,9 @@
 #include "game/player/camera_rotate.h"
 #include "game/player/player_controller.h"
 #include "game/player/player_rotate.h"
-#include "game/player/raycast_fire.h"
-#include "game/player/weapon_selector.h"
-#include "game/session/enemy.h"
+#include "game/weapons/raycast_fire.h"
+#include "game/weapons/weapon_selector.h"
+#include "game/zombies/enemy.h"
 
 namespace app {
 namespace {

@@ -9,8 +9,6 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/player/player_rotate.h"
-#include "game/player/shield.h"
-#include "game/session/zombie_ui_manager.h"
 #include "game/state/game_configuration.h"
 
 namespace game {
@@ -239,8 +237,8 @@ void playercontroller::movementSound() {
 void playercontroller::deathCheck() {
   if (hitpoints > 0.0f || gameFailCalled) return;
   gameFailCalled = true;
-  if (ZombieUIManager* hud = ZombieUIManager::instance.get())
-    startRoutine(hud->MissionFailed());
+  if (onHitPointsGone)
+    onHitPointsGone(*this);
   else
     engine::log::warn(kTag, "the player's hit points ran out, but there is no session HUD to fail the mission");
 }
@@ -303,9 +301,6 @@ void playercontroller::ApplyDamage1(float damage, bool boss) {
     engine::log::warn(kTag, "ApplyDamage1 ignored a damage that is not a number");
     return;
   }
-  // A raised riot shield in the hands stops part of the blow.
-  if (weaponroot)
-    if (const shield* guard = weaponroot->getComponentInChildren<shield>()) damage = guard->guardedDamage(damage);
   if (boss && recoilCamera) recoilCamera->sendMessage("dorecoil", damage / 7.0f);
   const bool loopSilent = !myAudioSource || !myAudioSource->isPlaying();
   if (loopSilent && hitpoints >= 0.0f) playHurtSound();

@@ -4,6 +4,7 @@
 // their HUD label and bar, the movement, jump, landing and hurt sounds, the pain flash, and
 // the start of the HUD's mission-failed routine when the hit points run out. Zombies hurt
 // the player only through ApplyDamage1.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ class playercontroller : public engine::Behaviour {
   engine::Handle<engine::GameObject> mycamera;
   engine::Handle<engine::GameObject> reference;  // made at creation: the yaw-only frame of movement
   bool gameFailCalled = false;
+  // Runs the session's outcome once the hit points run out; the session HUD sets it, so the
+  // player needs nothing of the layers above it.
+  std::function<void(playercontroller&)> onHitPointsGone;
   float jumpHeight = 2.0f;
   float jumpinterval = 1.5f;
   float nextjump = 1.2f;

@@ -6,7 +6,6 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
-#include "game/session/damage_manager.h"
 #include "game/session/zombie_ui_manager.h"
 #include "game/state/game_configuration.h"
 
@@ -184,7 +183,8 @@ engine::GameObject* WaveManager::spawnZombie(const engine::TemplateRef& tpl, con
                                              const engine::Quat& rot, int hp) {
   engine::GameObject* z = engine::instantiate(world(), tpl, at, rot);
   if (!z) return nullptr;
-  if (auto* dm = z->getComponentInChildren<DamageManager>(true)) dm->hp = hp;
+  // The zombie's DamageManager sits on its root and takes its hit points by name.
+  z->sendMessage("SetHitPoints", hp);
   return z;
 }
 

@@ -140,6 +140,11 @@ void ZombieUIManager::awake() {
 
 void ZombieUIManager::start() {
   world().time().timeScale = 1.0f;
+  // The player's death runs the live HUD's failed routine, owned by the player's behaviour.
+  if (playercontroller* body = world().findObjectOfType<playercontroller>())
+    body->onHitPointsGone = [](playercontroller& p) {
+      if (ZombieUIManager* hud = instance.get()) p.startRoutine(hud->MissionFailed());
+    };
   setText(zombiesKilled_txt, "0");
   setText(grenadeText, key(GC::gameGrenadeKey));
   startRoutine(InitScene());

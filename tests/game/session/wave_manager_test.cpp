@@ -8,9 +8,9 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
-#include "game/session/damage_manager.h"
 #include "game/session/wave_manager.h"
 #include "game/session/zombie_ui_manager.h"
+#include "game/zombies/damage_manager.h"
 #include "support/temp_dir.h"
 
 using game::WaveManager;

@@ -1,0 +1,23 @@
+#include "game/weapons/grenade_pickup.h"
+
+#include "engine/physics/collider.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/world.h"
+#include "game/weapons/weapon_selector.h"
+
+namespace game {
+
+ROTLINE_BEHAVIOUR(grenadepickup) {}
+
+void grenadepickup::onTriggerEnter(engine::Collider& other) {
+  if (taken_ || other.gameObject().tag() != "Player") return;
+  weaponselector* inventory = other.gameObject().getComponentInParent<weaponselector>();
+  if (!inventory) inventory = world().findObjectOfType<weaponselector>();
+  if (!inventory) return;
+  taken_ = true;
+  inventory->grenade += 1;
+  inventory->playSwithSound();
+  world().destroy(&gameObject());
+}
+
+}  // namespace game

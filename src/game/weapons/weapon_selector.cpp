@@ -1,0 +1,140 @@
+#include "game/weapons/weapon_selector.h"
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/world.h"
+#include "game/player/player_controller.h"
+#include "game/state/game_configuration.h"
+
+namespace game {
+
+ROTLINE_BEHAVIOUR(weaponselector) {
+  t.field("weaponNames", &weaponselector::weaponNames);
+  t.field("Weapons", &weaponselector::Weapons);
+  t.field("WeaponsAmmo", &weaponselector::WeaponsAmmo);
+  t.field("switchsound", &weaponselector::switchsound);
+  t.field("myaudioSource", &weaponselector::myaudioSource);
+  t.field("myaudio", &weaponselector::myaudio);
+  t.field("ammotext", &weaponselector::ammotext);
+  t.field("grenadetext", &weaponselector::grenadetext);
+  t.field("AIM", &weaponselector::AIM);
+  t.method("InitCurrentWeaponAmmo", &weaponselector::InitCurrentWeaponAmmo);
+  t.method("UpdateCurrentWeaponAmmo", &weaponselector::UpdateCurrentWeaponAmmo);
+  t.method("showAIM", &weaponselector::showAIM);
+  t.method("playSwithSound", &weaponselector::playSwithSound);
+}
+
+std::string ammoLabel(int clip, int reserve) {
+  if (reserve == -1) return {};
+  return std::to_string(clip) + " / " + std::to_string(reserve);
+}
+
+engine::GameObject* weaponselector::slotObject(int index) const {
+  if (index < 0 || index >= static_cast<int>(Weapons.size())) return nullptr;
+  return Weapons[static_cast<std::size_t>(index)].get();
+}
+
+void weaponselector::awake() {
+  playercontrol = gameObject().getComponent<playercontroller>();
+  for (const auto& weapon : Weapons)
+    if (engine::GameObject* w = weapon.get()) w->setActive(false);
+  grenade = 10;
+  const int levelType = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameLevelTypeKey);
+  int slot = 0;
+  if (levelType == 1)
+    slot = kBonusSlot;
+  else if (levelType == 2)
+    slot = kSurvivalSlot;
+  else
+    slot = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedWeapon);
+  if (!slotObject(slot))
+    engine::log::warn("weaponselector", "carried slot " + std::to_string(slot) + " has no weapon among " +
+                                            std::to_string(Weapons.size()) + " slots; nothing is shown");
+  currentweapon = weaponIndex = slot;
+  canswitch = true;
+  HaveWeapons.assign(Weapons.size(), false);
+  for (std::size_t i = 0; i < Weapons.size() && i < weaponNames.size(); ++i)
+    HaveWeapons[i] = GameConfiguration::GetIntegerGameKeyValue(weaponNames[i].c_str()) == 1;
+  if (WeaponsAmmo.empty()) WeaponsAmmo.assign(Weapons.size(), 0);
+}
+
+void weaponselector::start() { startRoutine(selectWeapon(currentweapon)); }
+
+engine::Routine weaponselector::selectWeapon(int index) {
+  canswitch = false;
+  if (engine::GameObject* previous = slotObject(previousWeapon)) previous->broadcastMessage("doRetract");
+  co_await engine::wait(kSwitchTime);
+  if (engine::GameObject* previous = slotObject(previousWeapon)) previous->setActive(false);
+  if (engine::GameObject* next = slotObject(index)) {
+    next->setActive(true);
+    next->broadcastMessage("doNormal");
+  }
+  canswitch = true;
+}
+
+int weaponselector::nextInRotation(int from) const {
+  const int count = static_cast<int>(HaveWeapons.size());
+  if (count == 0) return -1;
+  int slot = ((from + 1) % count + count) % count;
+  // One pass over every slot at most: the wrap skips the low slots, so a rotation without
+  // anything from the wrap slot upward would otherwise search forever.
+  for (int tried = 0; tried <= count; ++tried) {
+    if (HaveWeapons[static_cast<std::size_t>(slot)]) return slot;
+    slot = slot + 1 >= count ? (kWrapSlot < count ? kWrapSlot : 0) : slot + 1;
+  }
+  return -1;
+}
+
+int weaponselector::carriedReserve() const {
+  if (currentweapon < 0 || currentweapon >= static_cast<int>(WeaponsAmmo.size())) return 0;
+  return WeaponsAmmo[static_cast<std::size_t>(currentweapon)];
+}
+
+void weaponselector::InitCurrentWeaponAmmo(int amountAmmo) {
+  if (WeaponsAmmo.empty()) WeaponsAmmo.assign(Weapons.size(), 0);
+  if (currentweapon < 0 || currentweapon >= static_cast<int>(WeaponsAmmo.size())) return;
+  WeaponsAmmo[static_cast<std::size_t>(currentweapon)] += amountAmmo;
+}
+
+void weaponselector::UpdateCurrentWeaponAmmo(int amountAmmo) {
+  if (currentweapon < 0 || currentweapon >= static_cast<int>(WeaponsAmmo.size())) return;
+  WeaponsAmmo[static_cast<std::size_t>(currentweapon)] = amountAmmo;
+}
+
+void weaponselector::showAIM(bool show) {
+  if (engine::GameObject* aim = AIM.get()) aim->setActive(show);
+}
+
+void weaponselector::playSwithSound() {
+  if (engine::AudioSource* source = myaudioSource.get()) source->playOneShot(switchsound);
+}
+
+void weaponselector::update() {
+  const engine::Input& input = world().system<engine::Input>();
+  const playercontroller* player = playercontrol.get();
+  const bool onLadder = player && player->climbladder;
+  if (input.getKeyDown(engine::Key::LeftBracket) && canswitch && !onLadder && !Weapons.empty()) {
+    const int count = static_cast<int>(Weapons.size());
+    const int found = nextInRotation(weaponIndex);
+    if (found >= 0) {
+      previousWeapon = ((weaponIndex % count) + count) % count;
+      startRoutine(selectWeapon(found));
+      weaponIndex = found;
+      if (engine::AudioSource* source = myaudio.get()) {
+        source->setClip(switchsound);
+        source->play();
+      }
+    }
+  }
+
+  const int reserve = carriedReserve();
+  if (currentammo != oldAmmo || reserve != oldTotalAmmo) {
+    oldAmmo = currentammo;
+    oldTotalAmmo = reserve;
+    if (engine::ui::Text* text = ammotext.get()) text->text = ammoLabel(currentammo, reserve);
+  }
+  if (engine::ui::Text* text = grenadetext.get()) text->text = std::to_string(grenade);
+}
+
+}  // namespace game
