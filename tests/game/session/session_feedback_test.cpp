@@ -1,0 +1,104 @@
+// What the real gameplay scene shows and plays back to the player during a session: the pain
+// flash of a blow, the headshot marker of a headshot kill, the rank-up strip's sound.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/audio/audio_source.h"
+#include "engine/scene/world.h"
+#include "game/player/player_controller.h"
+#include "game/session/wave_manager.h"
+#include "game/session/zombie_ui_manager.h"
+#include "game/state/game_configuration.h"
+#include "game/zombies/damage_manager.h"
+#include "game/zombies/enemy.h"
+#include "support/game_world.h"
+
+using game::GameConfiguration;
+using game::WaveManager;
+using game::ZombieUIManager;
+
+namespace {
+
+struct SessionFeedbackTest : ::testing::Test {
+  std::unique_ptr<testing_support::GameWorld> game;
+
+  void SetUp() override {
+    WaveManager::instance = nullptr;
+    ZombieUIManager::instance = nullptr;
+    game = std::make_unique<testing_support::GameWorld>(3);
+    game->store().setInt("LevelType", 0);
+    game->store().setInt("playerLevel", 1);
+    game->store().setInt(GameConfiguration::gameHealthKey, 100);
+  }
+  void TearDown() override {
+    game.reset();
+    WaveManager::instance = nullptr;
+    ZombieUIManager::instance = nullptr;
+  }
+  engine::World& world() { return game->world(); }
+  // Any object of the scene by its path, switched on or not.
+  engine::GameObject* object(const std::string& path) {
+    for (engine::GameObject* o : world().objects())
+      if (o->path() == path) return o;
+    return nullptr;
+  }
+  game::playercontroller* player() { return world().findObjectOfType<game::playercontroller>(); }
+};
+
+TEST_F(SessionFeedbackTest, ThePainFlashShowsOnABlowAndIsGoneASecondLater) {
+  ASSERT_TRUE(game->loadScene(2));
+  game->runSeconds(1.0f);
+  engine::GameObject* flash = object("HUD/Canvas/PainFlash");
+  ASSERT_NE(flash, nullptr);
+  ASSERT_NE(player(), nullptr);
+  EXPECT_FALSE(flash->activeSelf());
+  for (int blow = 0; blow < 2; ++blow) {
+    player()->ApplyDamage1(5.0f, false);
+    EXPECT_TRUE(flash->activeSelf()) << "blow " << blow;
+    game->runSeconds(0.3f);
+    EXPECT_TRUE(flash->activeSelf()) << "blow " << blow;
+    game->runSeconds(0.7f);
+    EXPECT_FALSE(flash->activeSelf()) << "blow " << blow << ": the flash stays on the screen";
+  }
+}
+
+TEST_F(SessionFeedbackTest, AHeadshotKillShowsTheMarkerForAMoment) {
+  ASSERT_TRUE(game->loadScene(2));
+  engine::GameObject* marker = object("HUD/Canvas/HeadshotMarker");
+  ASSERT_NE(marker, nullptr);
+  ZombieUIManager* hud = ZombieUIManager::instance.get();
+  ASSERT_NE(hud, nullptr);
+  EXPECT_EQ(hud->hdshot_img.get(), marker);
+  game::DamageManager* zombie = nullptr;
+  for (int i = 0; i < 600 && !zombie; ++i) {
+    game->runFrames(1);
+    zombie = world().findObjectOfType<game::DamageManager>();
+  }
+  ASSERT_NE(zombie, nullptr) << "no zombie spawned in 10 s";
+  EXPECT_FALSE(marker->activeSelf());
+  zombie->ApplyDamage(100000, zombie->gameObject().position(), false, true);
+  game->runFrames(1);
+  EXPECT_TRUE(marker->activeSelf());
+  game->runSeconds(1.0f);
+  EXPECT_FALSE(marker->activeSelf());
+}
+
+TEST_F(SessionFeedbackTest, ARankUpPlaysTheRankSound) {
+  game->store().setInt(GameConfiguration::gameRankValueKey, 2);
+  ASSERT_TRUE(game->loadScene(2));
+  game->runSeconds(1.0f);
+  ZombieUIManager* hud = ZombieUIManager::instance.get();
+  ASSERT_NE(hud, nullptr);
+  engine::GameObject* strip = hud->LevelUpScreen.get();
+  ASSERT_NE(strip, nullptr);
+  auto* source = strip->getComponent<engine::AudioSource>();
+  ASSERT_NE(source, nullptr) << "the rank-up strip has nothing to play its sound through";
+  hud->MissionComplete();
+  EXPECT_TRUE(strip->activeInHierarchy());
+  EXPECT_EQ(source->oneShotCount(), 0);
+  game->runSeconds(0.4f);
+  EXPECT_EQ(source->oneShotCount(), 1);
+}
+
+}  // namespace
