@@ -147,7 +147,7 @@ std::string Session::summaryJson() const {
     j["environment"] = wm->mission_num;
     j["wave"] = wm->curr_wave;
     j["waves"] = wm->num_Waves;
-    j["spawned"] = wm->total_zombies;
+    j["spawned"] = wm->spawnedInSession;
     j["alive"] = wm->levelType == game::LevelType::Bonus ? wm->bonusZombieSpawned : wm->zombies_in_scene;
     j["killed"] = wm->zombiesKilled;
   }

@@ -79,6 +79,17 @@ TEST(Autoplay, SurvivesAndKillsInASurvivalRun) {
   EXPECT_EQ(s["kills"], s["killed"]);
 }
 
+// A bonus round counts what it spawned like every other mode: each spawn is alive, killed, or
+// taken away by the road.
+TEST(Autoplay, ABonusSummaryCountsItsSpawns) {
+  testing_support::TempDir data;
+  const json s = autoplay({"--mode", "bonus", "--seed", "5", "--seconds", "40"}, data);
+  ASSERT_TRUE(s.is_object());
+  EXPECT_EQ(s["mode"], "bonus");
+  EXPECT_GT(s["spawned"].get<int>(), 5);
+  EXPECT_GE(s["spawned"].get<int>(), s["alive"].get<int>() + s["killed"].get<int>());
+}
+
 // Same seed, same frame time: the same game, frame for frame.
 TEST(Autoplay, ASeedPlaysTheSameGameTwice) {
   testing_support::TempDir dirs[2];

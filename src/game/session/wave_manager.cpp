@@ -183,6 +183,7 @@ engine::GameObject* WaveManager::spawnZombie(const engine::TemplateRef& tpl, con
                                              const engine::Quat& rot, int hp) {
   engine::GameObject* z = engine::instantiate(world(), tpl, at, rot);
   if (!z) return nullptr;
+  ++spawnedInSession;
   // The zombie's DamageManager sits on its root and takes its hit points by name.
   z->sendMessage("SetHitPoints", hp);
   return z;

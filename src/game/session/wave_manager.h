@@ -55,6 +55,9 @@ class WaveManager : public engine::Behaviour {
   int total_zombies = 0;
   int zombiesKilled = 0;
   int bonusZombieSpawned = 0;
+  // Every zombie this session has spawned, whatever the mode (total_zombies counts kills in a
+  // bonus session).
+  int spawnedInSession = 0;
   bool bonusGameOver = false;
   bool isSlow = false;
   LevelType levelType = LevelType::Stage;
