@@ -8,6 +8,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
+#include "engine/ui/selectable.h"
 #include "game/player/camera_rotate.h"
 #include "game/player/player_controller.h"
 #include "game/player/player_rotate.h"
@@ -145,6 +146,13 @@ void Autoplay::contribute(engine::InputFrame& frame) {
   const float dt = frame.dt > 0.0f ? frame.dt : 1.0f / 60.0f;
   switchCooldown_ = std::max(0.0f, switchCooldown_ - dt);
   reloadCooldown_ = std::max(0.0f, reloadCooldown_ - dt);
+
+  // A person first answers the consent card: nothing plays until they do.
+  if (engine::GameObject* yes = world_.find("AdsManager/ConsentPanel/Card/Yes"))
+    if (auto* button = yes->getComponent<engine::ui::Button>(); button && button->isInteractable()) {
+      button->pointerClick({});
+      return;
+    }
 
   game::playercontroller* pc = world_.findObjectOfType<game::playercontroller>();
   if (!pc || pc->hitpoints <= 0.0f) return;

@@ -1,11 +1,14 @@
 #include "app/input_bridge.h"
 
+#include <cmath>
+
 #include "engine/input/gamepad.h"
 #include "engine/input/input.h"
 #include "engine/input/keyboard_mouse.h"
 #include "engine/input/sdl_keys.h"
 #include "engine/input/touch_controls.h"
 #include "engine/scene/world.h"
+#include "engine/ui/modal.h"
 #include "engine/ui/ui_input.h"
 
 namespace app {
@@ -47,6 +50,10 @@ void InputBridge::setMouseCaptured(bool captured) {
   SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
 }
 
+void InputBridge::afterFrame() {
+  if (captured_ && engine::ui::modalShown(world_)) setMouseCaptured(false);
+}
+
 void InputBridge::releaseAll() {
   world_.system<engine::Input>().resetSources();
   touch_->cancelTouches();
@@ -59,6 +66,7 @@ void InputBridge::onEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
       if (e.key.repeat) break;
+      touchInUse_ = false;
       if (e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE) ui_->backspace();
       if (e.key.keysym.scancode == SDL_SCANCODE_RETURN) ui_->submit();
       if (e.key.keysym.scancode == SDL_SCANCODE_ESCAPE && captured_) setMouseCaptured(false);
@@ -72,6 +80,7 @@ void InputBridge::onEvent(const SDL_Event& e) {
       break;
     case SDL_MOUSEMOTION:
       if (e.motion.which == SDL_TOUCH_MOUSEID) break;  // fingers come as touch events too
+      touchInUse_ = false;
       if (captured_)
         keyboard_->mouseMotion(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
       else
@@ -79,6 +88,7 @@ void InputBridge::onEvent(const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN: {
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
+      touchInUse_ = false;
       const engine::Vec2 at{e.button.x * scale, e.button.y * scale};
       if (!captured_ && ui_->isOverUi(at)) {
         mouseDownOnUi_ = true;
@@ -86,7 +96,9 @@ void InputBridge::onEvent(const SDL_Event& e) {
         break;
       }
       if (!captured_ && e.button.button == SDL_BUTTON_LEFT) {
-        setMouseCaptured(true);  // the first click into the play area takes the mouse
+        // The first click into the play area takes the mouse; not while a panel asks for the
+        // pointer.
+        if (!engine::ui::modalShown(world_)) setMouseCaptured(true);
         break;
       }
       if (auto b = engine::input::mouseButtonFromSdl(e.button.button)) keyboard_->mouseButton(*b, true);
@@ -103,6 +115,7 @@ void InputBridge::onEvent(const SDL_Event& e) {
       break;
     }
     case SDL_FINGERDOWN: {
+      touchInUse_ = true;
       const engine::Vec2 p = toPixels(e.tfinger.x, e.tfinger.y);
       const bool overUi = ui_->isOverUi(p);
       if (overUi) ui_->pointerDown(static_cast<int>(e.tfinger.fingerId), p);
@@ -132,9 +145,12 @@ void InputBridge::onEvent(const SDL_Event& e) {
       }
       break;
     case SDL_CONTROLLERAXISMOTION:
+      if (std::abs(engine::Gamepad::normalizeAxis(e.caxis.value)) > 0.5f) touchInUse_ = false;
       gamepad_->axis(e.caxis.axis, engine::Gamepad::normalizeAxis(e.caxis.value));
       break;
     case SDL_CONTROLLERBUTTONDOWN:
+      touchInUse_ = false;
+      [[fallthrough]];
     case SDL_CONTROLLERBUTTONUP:
       gamepad_->button(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
       break;

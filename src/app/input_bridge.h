@@ -28,10 +28,16 @@ class InputBridge : public engine::platform::EventSink {
   void onEvent(const SDL_Event& event) override;
   // Lets go of everything held (app paused, focus lost).
   void releaseAll();
-  // Mouse look needs the pointer captured; a click into the window captures it, Escape or
-  // the game's pause frees it.
+  // Mouse look needs the pointer captured; a click into the play area captures it, Escape
+  // or any modal panel (pause, outcome, advert, consent) frees it.
   void setMouseCaptured(bool captured);
   bool mouseCaptured() const { return captured_; }
+  // Once a frame, after the world's step: frees the mouse when a modal panel has opened.
+  void afterFrame();
+  // The on-screen controls show only while touch is the input in use: from the first touch
+  // until the next mouse, key or gamepad input.
+  bool touchInUse() const { return touchInUse_; }
+  void setTouchInUse(bool inUse) { touchInUse_ = inUse; }
   const engine::TouchControls& touch() const { return *touch_; }
 
  private:
@@ -47,6 +53,11 @@ class InputBridge : public engine::platform::EventSink {
   std::map<SDL_JoystickID, SDL_GameController*> controllers_;
   bool captured_ = false;
   bool mouseDownOnUi_ = false;
+#ifdef __ANDROID__
+  bool touchInUse_ = true;
+#else
+  bool touchInUse_ = false;
+#endif
 };
 
 }  // namespace app

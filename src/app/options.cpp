@@ -97,6 +97,9 @@ Runs the game. With no options it opens a window and starts at the first scene.
   --screenshot FILE     write the last frame as a PNG (windowed runs)
   --window WxH          window size (default 1560x720)
   --fullscreen          fullscreen window
+  --touch               show the on-screen touch controls from the start (otherwise they
+                        show from the first touch and hide again on mouse, key or gamepad
+                        input)
   --help                this text
 
 Headless runs print a one-line JSON summary at the end: mode, scene, level, the wave
@@ -128,6 +131,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       o.printPrefs = true;
     } else if (a == "--fullscreen") {
       o.fullscreen = true;
+    } else if (a == "--touch") {
+      o.touch = true;
     } else if (a == "--frames") {
       long long n = 0;
       if (!value(v)) return std::nullopt;

@@ -20,6 +20,7 @@ struct Options {
   bool autoplay = false;
   bool printPrefs = false;
   bool fullscreen = false;
+  bool touch = false;  // on-screen controls shown from the start, as on a phone
   int scene = 0;
   std::optional<std::string> mode;  // stage | survival | bonus
   unsigned long long seed = 1;

@@ -37,6 +37,7 @@ int runWindowed(Session& session, const Options& o) {
 
   engine::World& world = session.world();
   InputBridge input(world, *window);
+  if (o.touch) input.setTouchInUse(true);
   window->onPause([&] {
     session.store().commit();
     engine::audio::pauseAll();
@@ -61,12 +62,14 @@ int runWindowed(Session& session, const Options& o) {
     // Screenshot runs step a fixed frame time so the picture does not depend on the machine.
     const float dt = o.screenshot ? static_cast<float>(o.fixedDt) : clock.tick();
     if (!session.frame(dt)) break;
+    input.afterFrame();
     ++frame;
     renderer->beginFrame(window->drawableSize(), dt);
     renderer->renderWorld(world);
-    // The touch controls belong to play: drawn wherever a player is in the scene, under the
-    // interface, so that a pause, outcome or loading panel covers them.
-    if (world.find("Player")) drawTouchControls(input.touch(), renderer->ui());
+    // The touch controls belong to play on a touch screen: drawn while touch is the input in
+    // use and a player is in the scene, under the interface, so that a pause, outcome or
+    // loading panel covers them.
+    if (input.touchInUse() && world.find("Player")) drawTouchControls(input.touch(), renderer->ui());
     renderer->renderUi(world);
     renderer->endFrame();
     engine::debug_draw::clear();

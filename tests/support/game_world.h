@@ -14,6 +14,8 @@ class GameWorld {
  public:
   explicit GameWorld(std::uint64_t seed = 1) : store_(engine::Prefs::inMemory()), world_(seed) {
     engine::Prefs::setCurrent(store_.get());
+    // A player who has answered the consent card; the tests of the card itself clear it.
+    store_->setInt("ConsentStatus", 1);
     engine::services::reset();
     world_.scenes().loadBuildList();
   }

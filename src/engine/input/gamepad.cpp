@@ -28,6 +28,7 @@ constexpr PadKey kPadKeys[] = {
     {gamepad::kButtonY, Key::LeftBracket},
     {gamepad::kButtonStart, Key::Escape},
     {gamepad::kButtonDpadUp, Key::K},
+    {gamepad::kButtonDpadDown, Key::H},
 };
 
 }  // namespace

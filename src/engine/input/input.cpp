@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/scene/world.h"
+#include "engine/ui/modal.h"
 
 namespace engine {
 namespace {
@@ -46,6 +47,14 @@ void Input::beginFrame() {
   frame.dt = std::clamp(time.unscaledDeltaTime, 0.0f, time.maximumDeltaTime);
   for (auto& s : sources_)
     if (s->enabled()) s->contribute(frame);
+  prevRawKeys_ = rawKeys_;
+  rawKeys_ = frame.keys;
+  // Nothing plays behind a modal panel: only Escape, which closes or leaves it, gets through.
+  if (ui::modalShown(world_)) {
+    const bool escape = frame.keys.test(index(Key::Escape));
+    frame = InputFrame{.dt = frame.dt};
+    if (escape) frame.keys.set(index(Key::Escape));
+  }
 
   for (std::size_t a = 0; a < kAxisCount; ++a) {
     const float digital = finiteOr0(frame.digital[a]);

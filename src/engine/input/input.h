@@ -79,6 +79,9 @@ class Input final : public System {
   bool getKey(Key k) const { return valid(k) && keys_.test(index(k)); }
   bool getKeyDown(Key k) const { return valid(k) && keys_.test(index(k)) && !prevKeys_.test(index(k)); }
   bool getKeyUp(Key k) const { return valid(k) && !keys_.test(index(k)) && prevKeys_.test(index(k)); }
+  // The key went down this frame, whether or not a modal panel holds play input back (key
+  // shortcuts of the panel's own buttons read it).
+  bool getKeyDownUngated(Key k) const { return valid(k) && rawKeys_.test(index(k)) && !prevRawKeys_.test(index(k)); }
 
  private:
   static bool valid(Key k) { return index(k) < kKeyCount; }
@@ -93,6 +96,7 @@ class Input final : public System {
   std::bitset<kButtonCount> buttons_, prevButtons_;
   std::array<float, kButtonCount> buttonValues_{};
   std::bitset<kKeyCount> keys_, prevKeys_;
+  std::bitset<kKeyCount> rawKeys_, prevRawKeys_;
 
   mutable std::unordered_set<std::string> warned_;
 };

@@ -77,6 +77,10 @@ void AdsManager::awake() {
   sdk_->onApplicationPause(false);
 }
 
+namespace {
+bool consented() { return GameKeys::GetIntegerGameKeyValue("ConsentStatus") == 1; }
+}  // namespace
+
 void AdsManager::start() {
   sdk_->init(appKey);
   sdk_->loadBanner(bannerPosition);
@@ -84,15 +88,21 @@ void AdsManager::start() {
   sdk_->loadRewardedVideo();
   if (useBanner) invoke("ShowBanner", 6.0f);
 
-  const bool consented = GameKeys::GetIntegerGameKeyValue("ConsentStatus") == 1;
-  if (!gameObject().children().empty()) gameObject().children().front()->setActive(!consented);
-  if (consented && loadScene) invoke("AutoLoadMenu", 3.0f);
+  const bool answered = consented();
+  if (!gameObject().children().empty()) gameObject().children().front()->setActive(!answered);
+  if (answered && loadScene) invoke("AutoLoadMenu", 3.0f);
 }
 
 void AdsManager::update() {
   // Adverts count down on real time: they play while the game is paused.
   if (simulated_) simulated_->update(time().unscaledDeltaTime);
   syncOverlay();
+}
+
+void AdsManager::lateUpdate() {
+  if (consented() || world().scenes().activeSceneIndex() <= 0) return;
+  if (gameObject().children().empty() || !gameObject().children().front()->activeSelf()) return;
+  world().time().timeScale = 0.0f;
 }
 
 void AdsManager::syncOverlay() {
@@ -126,11 +136,14 @@ bool AdsManager::HasRewardedVideo() {
 }
 
 void AdsManager::ShowRewardedVideo(std::function<void()> callback) {
+  // No advert of any kind before the player has answered the consent card.
+  if (!consented()) return;
   sdk_->showRewardedVideo();
   rewardCallback_ = std::move(callback);
 }
 
 void AdsManager::ShowInterstitial() {
+  if (!consented()) return;
   if (GameKeys::GetStringGameKeyValue("RemoveAds") == "true") return;
   if (sdk_->isInterstitialReady())
     sdk_->showInterstitial();
@@ -139,14 +152,22 @@ void AdsManager::ShowInterstitial() {
 }
 
 void AdsManager::ShowBanner() {
+  if (!consented()) {
+    invoke("ShowBanner", 1.0f);  // once consent is given
+    return;
+  }
   if (GameKeys::GetStringGameKeyValue("RemoveAds") == "false") sdk_->displayBanner();
 }
 
 void AdsManager::OnConsentYes() {
   GameKeys::SetIntegerGameKeyValue("ConsentStatus", 1);
   if (!gameObject().children().empty()) gameObject().children().front()->setActive(false);
-  // Answered over a scene entered straight away (a run started in a mission): stay there.
-  if (world().scenes().activeSceneIndex() <= 0) LoadMenuScene();
+  // Answered over a scene entered straight away (a run started in a mission): stay there,
+  // and let it run from here.
+  if (world().scenes().activeSceneIndex() <= 0)
+    LoadMenuScene();
+  else
+    world().time().timeScale = 1.0f;
 }
 
 void AdsManager::OnConsentNo() { engine::services::quit(); }

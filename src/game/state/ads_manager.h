@@ -41,6 +41,9 @@ class AdsManager : public engine::Behaviour {
   void awake() override;
   void start() override;
   void update() override;
+  // Holds a scene entered straight away (a run started in a mission) while the consent card
+  // shows over it.
+  void lateUpdate() override;
   void onApplicationPause(bool paused) override;
 
   // Whether a rewarded video can be shown now; asks for one to be fetched when none is.

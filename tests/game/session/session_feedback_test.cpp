@@ -1,10 +1,13 @@
 // What the real gameplay scene shows and plays back to the player during a session: the pain
-// flash of a blow, the headshot marker of a headshot kill, the rank-up strip's sound.
+// flash of a blow, the headshot marker of a headshot kill, the rank-up strip's sound; and the
+// keys of its on-screen buttons.
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "engine/audio/audio_source.h"
+#include "engine/input/input.h"
+#include "engine/input/scripted_input.h"
 #include "engine/scene/world.h"
 #include "game/player/player_controller.h"
 #include "game/session/wave_manager.h"
@@ -99,6 +102,40 @@ TEST_F(SessionFeedbackTest, ARankUpPlaysTheRankSound) {
   EXPECT_EQ(source->oneShotCount(), 0);
   game->runSeconds(0.4f);
   EXPECT_EQ(source->oneShotCount(), 1);
+}
+
+// Escape pauses and resumes, H uses a shield, and nothing moves the player while paused.
+TEST_F(SessionFeedbackTest, EscapePausesAndResumesAndHUsesAShield) {
+  game->store().setInt(GameConfiguration::shieldKey, 2);
+  ASSERT_TRUE(game->loadScene(2));
+  auto& script = world().system<engine::Input>().addSource<engine::ScriptedInput>();
+  auto press = [&](engine::Key k) {
+    script.holdKey(k);
+    game->runFrames(1);
+    script.releaseKey(k);
+    game->runFrames(1);
+  };
+  game->runSeconds(6.0f);
+  ZombieUIManager* hud = ZombieUIManager::instance.get();
+  ASSERT_NE(hud, nullptr);
+  ASSERT_NE(hud->pausePnl.get(), nullptr);
+
+  press(engine::Key::H);
+  EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::shieldKey), 1);
+  EXPECT_TRUE(hud->shieldImage->activeSelf());
+
+  press(engine::Key::Escape);
+  EXPECT_TRUE(hud->pausePnl->activeSelf());
+  EXPECT_EQ(world().time().timeScale, 0.0f);
+  const engine::Vec3 at = player()->gameObject().position();
+  script.setAxis("Vertical", 1.0f);
+  game->runSeconds(1.0f);
+  EXPECT_LT(glm::length(player()->gameObject().position() - at), 0.01f);
+  script.setAxis("Vertical", 0.0f);
+
+  press(engine::Key::Escape);
+  EXPECT_FALSE(hud->pausePnl->activeSelf());
+  EXPECT_EQ(world().time().timeScale, 1.0f);
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ TEST_F(AdsTest, NoQuitsAndPrivacyOpensTheConfiguredAddress) {
 }
 
 TEST_F(AdsTest, RewardCallbackRunsOnlyWhenTheRewardIsReported) {
+  store->setInt("ConsentStatus", 1);
   auto* ads = makeAds(false);
   world.run(60);  // the first video loads
   ASSERT_TRUE(ads->HasRewardedVideo());
@@ -123,6 +124,7 @@ TEST_F(AdsTest, InterstitialsAndBannerFollowRemoveAds) {
   for (const auto& c : cases) {
     engine::World w{3};
     store->deleteAll();
+    store->setInt("ConsentStatus", 1);
     if (c.removeAds) store->setString("RemoveAds", c.removeAds);
     auto* root = w.createObject("Ads");
     auto* ads = root->addComponent<AdsManager>();
@@ -133,4 +135,24 @@ TEST_F(AdsTest, InterstitialsAndBannerFollowRemoveAds) {
     w.run(6 * 60);
     EXPECT_EQ(ads->simulated()->bannerVisible(), c.banner) << (c.removeAds ? c.removeAds : "absent");
   }
+}
+
+// No advert of any kind shows before the consent card is answered; the banner follows once it is.
+TEST_F(AdsTest, NothingShowsBeforeConsent) {
+  store->setString("RemoveAds", "false");
+  auto* ads = makeAds(false, true);
+  world.run(8 * 60);
+  int paid = 0;
+  ads->ShowInterstitial();
+  ads->ShowRewardedVideo([&] { ++paid; });
+  world.run(3 * 60);
+  ads->simulated()->close();
+  EXPECT_EQ(ads->simulated()->interstitialsShown(), 0);
+  EXPECT_EQ(paid, 0);
+  EXPECT_FALSE(ads->simulated()->bannerVisible());
+  ads->OnConsentYes();
+  world.run(2 * 60);
+  EXPECT_TRUE(ads->simulated()->bannerVisible());
+  ads->ShowInterstitial();
+  EXPECT_EQ(ads->simulated()->interstitialsShown(), 1);
 }

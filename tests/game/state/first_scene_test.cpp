@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/services.h"
+#include "engine/input/input.h"
+#include "engine/input/scripted_input.h"
 #include "engine/ui/ui_driver.h"
 #include "engine/ui/ui_system.h"
+#include "game/player/player_controller.h"
+#include "game/session/wave_manager.h"
 #include "game/state/ads_manager.h"
 #include "support/game_world.h"
 
@@ -14,6 +18,7 @@ struct FirstSceneTest : ::testing::Test {
   void SetUp() override {
     engine::ui::install(world);
     game::AdsManager::Instance = nullptr;
+    game.store().deleteKey("ConsentStatus");
   }
 };
 }  // namespace
@@ -41,6 +46,39 @@ TEST_F(FirstSceneTest, ConsentGivenOverAMissionEnteredDirectlyLeavesThePlayerInI
   EXPECT_EQ(game.store().getInt("ConsentStatus"), 1);
   EXPECT_FALSE(ui.active("AdsManager/ConsentPanel"));
   EXPECT_EQ(world.scenes().activeSceneIndex(), 2);
+}
+
+// A mission entered straight away on a fresh store waits for the answer: no time passes, the
+// controls move nothing, no wave starts and no advert shows until Yes.
+TEST_F(FirstSceneTest, NothingPlaysBehindTheConsentCard) {
+  game.store().setInt("LevelType", 0);
+  game.store().setInt("playerLevel", 1);
+  ASSERT_TRUE(game.loadScene(2));
+  auto& script = world.system<engine::Input>().addSource<engine::ScriptedInput>();
+  engine::ui::UiDriver ui(world, {1560, 720});
+  ui.step(2);
+  ASSERT_TRUE(ui.active("AdsManager/ConsentPanel"));
+  auto* pc = world.findObjectOfType<game::playercontroller>();
+  ASSERT_NE(pc, nullptr);
+  const engine::Vec3 start = pc->gameObject().position();
+  const double t0 = world.time().time;
+  script.setAxis("Vertical", 1.0f);
+  script.hold("Fire1");
+  script.holdKey(engine::Key::K);
+  game.runSeconds(20.0f);
+  EXPECT_EQ(world.time().time, t0) << "game time ran behind the card";
+  EXPECT_LT(glm::length(pc->gameObject().position() - start), 0.01f);
+  EXPECT_FLOAT_EQ(pc->hitpoints, 100.0f);
+  EXPECT_EQ(world.findObjectOfType<game::WaveManager>(), nullptr) << "the waves woke";
+  ASSERT_NE(game::AdsManager::Instance.get(), nullptr);
+  EXPECT_EQ(game::AdsManager::Instance->simulated()->interstitialsShown(), 0);
+
+  script.releaseAll();
+  EXPECT_TRUE(ui.tap("AdsManager/ConsentPanel/Card/Yes"));
+  script.setAxis("Vertical", 1.0f);
+  game.runSeconds(2.0f);
+  EXPECT_GT(world.time().time, t0 + 1.5);
+  EXPECT_GT(glm::length(pc->gameObject().position() - start), 0.5f) << "the player cannot move after answering";
 }
 
 TEST_F(FirstSceneTest, PrivacyButtonOpensTheAddressAndNoQuits) {
