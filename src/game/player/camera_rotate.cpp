@@ -50,6 +50,9 @@ void camerarotate::update() {
   gameObject().setLocalRotation(engine::eulerDegrees({engine::toEulerDegrees(q).x, now.y, now.z}));
 }
 
-void camerarotate::dorecoil(float recoil) { rotationY += time().deltaTime * recoil * 20.0f; }
+// One kick per shot or blow, the size it has at 60 frames a second whatever the frame rate:
+// scaled by the frame time, a phone at 30 fps kicked twice as hard and 12 fps pointed a burst
+// at the sky.
+void camerarotate::dorecoil(float recoil) { rotationY += recoil * kKickFrame * 20.0f; }
 
 }  // namespace game

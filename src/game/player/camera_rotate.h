@@ -19,6 +19,8 @@ class camerarotate : public engine::Behaviour {
   float smoothFactor = 2.0f;
   engine::Quat tRotation{1, 0, 0, 0};
   float idleSway = 0.01f;
+  // The frame time a kick is sized for.
+  static constexpr float kKickFrame = 1.0f / 60.0f;
   engine::Quat originalRotation{1, 0, 0, 0};
 
   void start() override;

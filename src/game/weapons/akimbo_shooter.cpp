@@ -44,7 +44,7 @@ void akimboShooter::fire() {
   Hand& hand = fireleft ? left : right;
   fireleft = !fireleft;
   kickModel();
-  if (camerarotate* look = cameracontroller.get()) look->rotationY += recoil * world().time().deltaTime * 20.0f;
+  if (camerarotate* look = cameracontroller.get()) look->dorecoil(recoil);
   shakeShotOrigin();
   startRoutine(muzzleFlash(hand.muzzle, hand.smoke));
   if (raycastfire* firer = weaponfirer.get()) firer->fire();

@@ -296,7 +296,7 @@ void genericShooter::discharge() {
 }
 
 void genericShooter::kickView() {
-  if (camerarotate* look = cameracontroller.get()) look->rotationY += recoil * world().time().deltaTime * 20.0f;
+  if (camerarotate* look = cameracontroller.get()) look->dorecoil(recoil);
 }
 
 void genericShooter::fire() {

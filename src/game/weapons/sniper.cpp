@@ -21,7 +21,7 @@ void sniper::onDisable() {
 void sniper::fire() {
   if (clipPlaying() || cycling_) return;
   kickModel();
-  if (camerarotate* look = cameracontroller.get()) look->rotationY += recoil * world().time().deltaTime * 20.0f;
+  if (camerarotate* look = cameracontroller.get()) look->dorecoil(recoil);
   shakeShotOrigin();
   startRoutine(fireRoutine());
 }
