@@ -10,6 +10,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/selectable.h"
 #include "game/player/camera_rotate.h"
+#include "game/player/find_player.h"
 #include "game/player/player_controller.h"
 #include "game/player/player_rotate.h"
 #include "game/weapons/raycast_fire.h"
@@ -154,7 +155,8 @@ void Autoplay::contribute(engine::InputFrame& frame) {
       return;
     }
 
-  game::playercontroller* pc = world_.findObjectOfType<game::playercontroller>();
+  const game::PlayerParts me = game::findPlayer(world_);
+  game::playercontroller* pc = me.body;
   if (!pc || pc->hitpoints <= 0.0f) return;
   engine::GameObject& player = pc->gameObject();
   engine::GameObject* camera = pc->mycamera.get();
@@ -187,8 +189,8 @@ void Autoplay::contribute(engine::InputFrame& frame) {
     wanted = (head ? t.head : t.chest) - muzzle;
   }
   const LookStep step = lookStep(view, wanted, dt, aim_);
-  const auto* yawLook = player.getComponent<game::playerrotate>();
-  const auto* pitchLook = camera->getComponent<game::camerarotate>();
+  const game::playerrotate* yawLook = me.yawLook;
+  const game::camerarotate* pitchLook = me.pitchLook;
   const float yawSens = yawLook ? (aim ? yawLook->aimSens : yawLook->normalSens) : 0.0f;
   const float pitchSens = pitchLook ? (aim ? pitchLook->aimSens : pitchLook->normalSens) : 0.0f;
   if (yawSens > 1e-3f) frame.addAnalog(engine::Axis::MouseX, step.yawDeg / yawSens);

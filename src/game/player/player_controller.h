@@ -18,6 +18,7 @@
 #include "engine/scene/object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/slider.h"
+#include "game/player/hit.h"
 
 namespace game {
 
@@ -94,8 +95,9 @@ class playercontroller : public engine::Behaviour {
 
   // Toggles crouching when nothing in `mask` is within reach overhead.
   void crouchcheck();
-  // The one way zombies hurt the player; a boss hit also kicks the view up.
-  void ApplyDamage1(float damage, bool boss);
+  // The one way zombies hurt the player: the amount comes off unchanged; a boss's blow also
+  // kicks the view up.
+  void ApplyDamage1(const Hit& hit);
 
   // How far above the player's origin crouchcheck looks for a ceiling.
   static constexpr float kHeadroom = 2.2f;

@@ -6,6 +6,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
+#include "game/player/find_player.h"
 #include "game/session/zombie_ui_manager.h"
 #include "game/state/game_configuration.h"
 
@@ -58,12 +59,7 @@ void WaveManager::awake() {
   levelType = levelTypeFromKey(GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameLevelTypeKey));
   if (!headshotSound) headshotSound = gameObject().getComponent<engine::AudioSource>();
   show(weaponRoot, true);
-  engine::GameObject* p = nullptr;
-  for (engine::GameObject* o : world().findWithTag("Player")) {
-    p = o;
-    break;
-  }
-  player = p ? p : world().find("Player");
+  player = findPlayer(world()).object;
 
   if (levelType == LevelType::Bonus) {
     mission_num = 0;

@@ -8,6 +8,7 @@
 #include "engine/scene/world.h"
 #include "game/frontend/ui_loading.h"
 #include "game/player/camera_rotate.h"
+#include "game/player/find_player.h"
 #include "game/player/player_controller.h"
 #include "game/player/player_rotate.h"
 #include "game/session/wave_manager.h"
@@ -132,8 +133,9 @@ void ZombieUIManager::awake() {
   setText(shieldNum_txt, "x" + std::to_string(key(GC::shieldKey)));
   world().time().timeScale = 1.0f;
   if (!instance) instance = this;
-  if (!player) player = world().findObjectOfType<playerrotate>();
-  cameraLook_ = world().findObjectOfType<camerarotate>();
+  const PlayerParts me = findPlayer(world());
+  if (!player) player = me.yawLook;
+  cameraLook_ = me.pitchLook;
   // The first wave's banner.
   invoke("WarningShow", 5.0f);
 }
@@ -141,7 +143,7 @@ void ZombieUIManager::awake() {
 void ZombieUIManager::start() {
   world().time().timeScale = 1.0f;
   // The player's death runs the live HUD's failed routine, owned by the player's behaviour.
-  if (playercontroller* body = world().findObjectOfType<playercontroller>())
+  if (playercontroller* body = findPlayer(world()).body)
     body->onHitPointsGone = [](playercontroller& p) {
       if (ZombieUIManager* hud = instance.get()) p.startRoutine(hud->MissionFailed());
     };
@@ -233,7 +235,7 @@ engine::Routine ZombieUIManager::ShieldProtection() {
   GC::SetVariableIntegerGameKeyValue(GC::shieldKey, -1);
   setText(shieldNum_txt, "x" + std::to_string(key(GC::shieldKey)));
   if (shield) shield->interactable = false;
-  engine::Handle<playercontroller> body = world().findObjectOfType<playercontroller>();
+  engine::Handle<playercontroller> body = findPlayer(world()).body;
   const float kept = body ? body->hitpoints : 0.0f;
   if (body) {
     body->hitpoints = kShieldHitpoints;
@@ -379,7 +381,7 @@ engine::Routine ZombieUIManager::MissionFailed() {
   if (!self) co_return;
   // A revive in the meantime (by video, or the player's failure flag cleared) cancels the freeze.
   if (revives_ != revivesAtDeath) co_return;
-  if (playercontroller* body = world().findObjectOfType<playercontroller>(); body && !body->gameFailCalled) co_return;
+  if (playercontroller* body = findPlayer(world()).body; body && !body->gameFailCalled) co_return;
   world().time().timeScale = 0.0f;
 }
 
@@ -394,7 +396,7 @@ void ZombieUIManager::OnClickWatchVidToContinue() {
 
 void ZombieUIManager::RevivePlayer() {
   ++revives_;
-  if (playercontroller* body = world().findObjectOfType<playercontroller>()) {
+  if (playercontroller* body = findPlayer(world()).body) {
     body->hitpoints = 100.0f;
     body->gameFailCalled = false;
   }

@@ -49,9 +49,11 @@ void chainsaw::update() {
 }
 
 void chainsaw::cut() {
-  const int d = static_cast<int>(damage);
-  for (const auto& zombie : zombiesInCone(world(), aimOrigin(), aimDirection(), reach, halfAngle))
-    if (DamageManager* z = zombie.get()) z->ApplyDamage(d, z->gameObject().position(), false, false);
+  const engine::Vec3 along = aimDirection();
+  for (const auto& zombie : zombiesInCone(world(), aimOrigin(), along, reach, halfAngle))
+    if (DamageManager* z = zombie.get())
+      z->ApplyDamage(
+          {.amount = damage, .point = z->gameObject().position(), .direction = along, .kind = HitKind::blade});
 }
 
 }  // namespace game

@@ -50,9 +50,11 @@ void flamethrower::update() {
 }
 
 void flamethrower::burn() {
-  const int d = static_cast<int>(damage);
-  for (const auto& zombie : zombiesInCone(world(), aimOrigin(), aimDirection(), range, halfAngle))
-    if (DamageManager* z = zombie.get()) z->ApplyDamage(d, z->gameObject().position(), false, false);
+  const engine::Vec3 along = aimDirection();
+  for (const auto& zombie : zombiesInCone(world(), aimOrigin(), along, range, halfAngle))
+    if (DamageManager* z = zombie.get())
+      z->ApplyDamage(
+          {.amount = damage, .point = z->gameObject().position(), .direction = along, .kind = HitKind::fire});
 }
 
 }  // namespace game

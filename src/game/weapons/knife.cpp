@@ -47,6 +47,7 @@ engine::Routine knife::strikeRoutine() {
   firer->force = force;
   firer->inaccuracy = 0.0f;
   firer->projectilecount = 1;
+  firer->kind = HitKind::blade;
   const engine::GameObject& origin = firer->gameObject();
   const engine::Vec3 direction = origin.forward();
   engine::Handle<DamageManager> met;

@@ -106,7 +106,6 @@ void firePatch::burn() {
   const engine::Vec3 middle = base + engine::Vec3(0.0f, height * 0.5f, 0.0f);
   const float reach = glm::length(engine::Vec3(radius, height * 0.5f, 0.0f));
   const auto colliders = engine::physics(world()).overlapSphere(middle, reach, kStrikeLayers);
-  const int d = static_cast<int>(damage);
   const auto inside = zombiesAmong(colliders, [&](const engine::Collider& c) {
     // Inside the upright cylinder over the patch: the collider's point nearest to its axis.
     const engine::Vec3 mid = c.gameObject().transformPoint(c.center);
@@ -116,7 +115,8 @@ void firePatch::burn() {
     return across <= radius && p.y >= base.y - 0.25f && p.y <= base.y + height;
   });
   for (const auto& zombie : inside)
-    if (DamageManager* z = zombie.get()) z->ApplyDamage(d, z->gameObject().position(), false, false);
+    if (DamageManager* z = zombie.get())
+      z->ApplyDamage({.amount = damage, .point = z->gameObject().position(), .kind = HitKind::fire});
 }
 
 }  // namespace game

@@ -10,8 +10,6 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
-#include "game/player/camera_rotate.h"
-#include "game/player/player_controller.h"
 #include "game/session/wave_manager.h"
 #include "game/zombies/damage_manager.h"
 
@@ -41,16 +39,36 @@ bool isUnder(const engine::GameObject* o, const engine::GameObject* root) {
   return false;
 }
 
-void linkWeaponToPlayer(const engine::GameObject& weapon, engine::Handle<engine::GameObject>& player,
-                        engine::Handle<engine::GameObject>& look, engine::Handle<playercontroller>& control,
-                        engine::Handle<camerarotate>& camera) {
-  if (!player)
-    if (playercontroller* pc = weapon.getComponentInParent<playercontroller>()) player = &pc->gameObject();
-  if (!look)
-    if (camerarotate* holder = weapon.getComponentInParent<camerarotate>()) look = &holder->gameObject();
-  if (engine::GameObject* p = player.get()) control = p->getComponent<playercontroller>();
-  if (engine::GameObject* l = look.get()) camera = l->getComponent<camerarotate>();
+ShotOutcome shootZombie(engine::GameObject& part, float damage, HitKind kind, const engine::Vec3& at,
+                        const engine::Vec3& direction) {
+  DamageManager* zombie = part.getComponentInParent<DamageManager>();
+  if (!zombie) return ShotOutcome::noZombie;
+  engine::Handle<DamageManager> zombieHandle = zombie;
+  const bool head = part.tag() == "head";
+  const float whole = std::trunc(damage);
+  const float length = glm::length(direction);
+  zombie->ApplyDamage({.amount = head ? 2.0f * whole : whole,
+                       .point = part.position(),
+                       .direction = length > 1e-6f ? direction / length : engine::Vec3(0.0f),
+                       .kind = kind,
+                       .headshot = head});
+  zombie = zombieHandle.get();
+  if (zombie && zombie->hp >= 1) return ShotOutcome::standing;
+  if (WaveManager* waves = WaveManager::instance.get(); waves && !waves->bloodExplosion.empty())
+    engine::instantiate(part.world(), waves->bloodExplosion, at, engine::eulerDegrees({0.0f, 0.0f, 1.0f}));
+  return ShotOutcome::down;
 }
+
+namespace {
+
+// The way out from an explosion's centre to `to`; zero at the centre itself.
+engine::Vec3 awayFrom(const engine::Vec3& centre, const engine::Vec3& to) {
+  const engine::Vec3 d = to - centre;
+  const float length = glm::length(d);
+  return length > 1e-4f ? d / length : engine::Vec3(0.0f);
+}
+
+}  // namespace
 
 int blast(engine::World& world, const Blast& b) {
   std::vector<engine::Collider*> withBody;
@@ -78,7 +96,9 @@ int blast(engine::World& world, const Blast& b) {
   int blows = 0;
   for (const auto& z : zombies)
     if (DamageManager* zombie = z.get()) {
-      zombie->ApplyDamage(b.damage, engine::Vec3(0.0f), true, false);
+      zombie->ApplyDamage({.amount = static_cast<float>(b.damage),
+                           .direction = awayFrom(b.centre, zombie->gameObject().position()),
+                           .kind = HitKind::blast});
       ++blows;
     }
   return blows;
@@ -171,18 +191,10 @@ void arrow::hit(const engine::RaycastHit& h) {
     world().destroy(&self);
     return;
   }
-  const bool head = target->tag() == "head";
-  if (DamageManager* zombie = target->getComponentInParent<DamageManager>()) {
-    engine::Handle<DamageManager> zombieHandle = zombie;
-    const int d = static_cast<int>(std::trunc(dealt));
-    zombie->ApplyDamage(head ? 2 * d : d, target->position(), false, head);
-    zombie = zombieHandle.get();
-    if (zombie && zombie->hp >= 1) {
-      if (!impactblood.empty()) engine::instantiate(world(), impactblood, h.point, self.rotation());
-    } else if (WaveManager* waves = WaveManager::instance.get(); waves && !waves->bloodExplosion.empty()) {
-      engine::instantiate(world(), waves->bloodExplosion, h.point, engine::eulerDegrees({0.0f, 0.0f, 1.0f}));
-    }
-  } else if (!impactsurface.empty()) {
+  const ShotOutcome outcome = shootZombie(*target, dealt, HitKind::bullet, h.point, along);
+  if (outcome == ShotOutcome::standing) {
+    if (!impactblood.empty()) engine::instantiate(world(), impactblood, h.point, self.rotation());
+  } else if (outcome == ShotOutcome::noZombie && !impactsurface.empty()) {
     engine::instantiate(world(), impactsurface, h.point, self.rotation());
   }
   // Stuck in what it hit, it rides along with it (a zombie walking on, a pushed crate) and

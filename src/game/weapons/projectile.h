@@ -1,8 +1,9 @@
 #pragma once
 // What the launched and thrown weapons share: the layers that keep the player's own
 // projectiles off the player, the search for the zombies a blow or a flame reaches (one entry
-// per zombie however many of its colliders are touched), and the arrow: a flying projectile
-// under gravity that ray-casts its path each frame, hurts what it meets and sticks in it.
+// per zombie however many of its colliders are touched), the hit a shot deals a zombie, and
+// the arrow: a flying projectile under gravity that ray-casts its path each frame, hurts what
+// it meets and sticks in it.
 #include <functional>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/scene/behaviour.h"
 #include "engine/scene/field_traits.h"
 #include "engine/scene/object.h"
+#include "game/player/hit.h"
 
 namespace engine {
 class Collider;
@@ -20,8 +22,6 @@ class World;
 namespace game {
 
 class DamageManager;
-class playercontroller;
-class camerarotate;
 
 // Weapon models and the player's capsule; the player's projectiles fly on a layer of their own.
 inline constexpr int kWeaponLayer = 8;
@@ -48,9 +48,17 @@ std::vector<engine::Handle<DamageManager>> zombiesAmong(const std::vector<engine
 std::vector<engine::Handle<DamageManager>> zombiesInCone(engine::World& world, const engine::Vec3& origin,
                                                          const engine::Vec3& direction, float range, float halfAngle);
 
+// A shot, an arrow or a blade meeting `part`: the zombie it belongs to takes the weapon's
+// damage in whole points (truncated first), doubled when the part is a head, and a zombie
+// left without hit points bursts with the wave manager's blood at `at`. The outcome decides
+// the caller's own blood.
+enum class ShotOutcome { noZombie, standing, down };
+ShotOutcome shootZombie(engine::GameObject& part, float damage, HitKind kind, const engine::Vec3& at,
+                        const engine::Vec3& direction);
+
 // An explosion's push and its blows into zombies. Every rigid body with a collider within
 // `radius` of `centre` is thrown once (explosion force with `lift`); the zombies those
-// colliders belong to take `damage` (as a rocket's: no hit point) once each, or once per
+// colliders belong to take `damage` as a blast (no hit point) once each, or once per
 // rigid-body part in reach when `eachPart`. Nothing under `spare` (the exploding object) is
 // touched. Everything is gathered before anything is hurt: a zombie that dies is swapped for
 // its ragdoll at once. Returns the blows dealt.
@@ -67,13 +75,6 @@ int blast(engine::World& world, const Blast& b);
 
 // Whether `o` is `root` or lies under it.
 bool isUnder(const engine::GameObject* o, const engine::GameObject* root);
-
-// A weapon template cannot name the player it is put under: the player object and the look
-// holder found above `weapon` fill whichever of the two the scene left empty, and their
-// behaviours follow.
-void linkWeaponToPlayer(const engine::GameObject& weapon, engine::Handle<engine::GameObject>& player,
-                        engine::Handle<engine::GameObject>& look, engine::Handle<playercontroller>& control,
-                        engine::Handle<camerarotate>& camera);
 
 class arrow : public engine::Behaviour {
  public:

@@ -10,8 +10,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
-#include "game/session/wave_manager.h"
-#include "game/zombies/damage_manager.h"
+#include "game/weapons/projectile.h"
 
 namespace game {
 
@@ -101,33 +100,19 @@ void raycastfire::firebullet() {
   else if (tag == "glass")
     surface = &impactglass;
   else if (tag == "flesh" || tag == "head") {
-    fleshHit(hit, tag == "head");
+    fleshHit(hit, direction, tag == "head");
     return;
   }
   if (!surface) return;
   if (engine::GameObject* effect = surfaceImpact(*surface, hit)) effect->setParent(target);
 }
 
-void raycastfire::fleshHit(const engine::RaycastHit& hit, bool head) {
+void raycastfire::fleshHit(const engine::RaycastHit& hit, const engine::Vec3& direction, bool head) {
   engine::GameObject* target = hit.gameObject;
-  DamageManager* zombie = target->getComponentInParent<DamageManager>();
-  if (!zombie) return;
-  engine::Handle<DamageManager> zombieHandle = zombie;
-  const int d = static_cast<int>(std::trunc(damage));
-  const engine::Vec3 at = target->position();
   const engine::Quat upright = target->rotation();
-  if (head)
-    zombie->ApplyDamage(2 * d, at, false, true);
-  else
-    zombie->ApplyDamage(d, at, false, false);
-  zombie = zombieHandle.get();
-  if (!zombie) return;
-  if (zombie->hp >= 1) {
-    const engine::Vec3 euler = head ? engine::Vec3(0.0f, upright.y, 0.0f) : engine::Vec3(-90.0f, 0.0f, 90.0f);
-    if (!impactblood.empty()) engine::instantiate(world(), impactblood, hit.point, engine::eulerDegrees(euler));
-  } else if (WaveManager* waves = WaveManager::instance.get(); waves && !waves->bloodExplosion.empty()) {
-    engine::instantiate(world(), waves->bloodExplosion, hit.point, engine::eulerDegrees({0.0f, 0.0f, 1.0f}));
-  }
+  if (shootZombie(*target, damage, kind, hit.point, direction) != ShotOutcome::standing) return;
+  const engine::Vec3 euler = head ? engine::Vec3(0.0f, upright.y, 0.0f) : engine::Vec3(-90.0f, 0.0f, 90.0f);
+  if (!impactblood.empty()) engine::instantiate(world(), impactblood, hit.point, engine::eulerDegrees(euler));
 }
 
 void raycastfire::fireMelee() {

@@ -6,6 +6,7 @@
 #include "engine/core/math.h"
 #include "engine/scene/behaviour.h"
 #include "engine/scene/field_traits.h"
+#include "game/player/hit.h"
 
 namespace engine {
 struct RaycastHit;
@@ -20,6 +21,7 @@ class raycastfire : public engine::Behaviour {
   float range = 100.0f;
   int projectilecount = 1;
   float inaccuracy = 0.1f;
+  HitKind kind = HitKind::bullet;  // what its hits on zombies are: a blade's blows are blade hits
   engine::TemplateRef impactnormal, impactconcrete, impactwood, impactblood, impactwater, impactmetal, impactglass,
       impactmelee, impactnodecal;
 
@@ -38,7 +40,7 @@ class raycastfire : public engine::Behaviour {
   // The effect with its up axis on the hit normal, turned a random whole number of degrees
   // about that axis.
   engine::GameObject* surfaceImpact(const engine::TemplateRef& effect, const engine::RaycastHit& hit);
-  void fleshHit(const engine::RaycastHit& hit, bool head);
+  void fleshHit(const engine::RaycastHit& hit, const engine::Vec3& direction, bool head);
 };
 
 }  // namespace game

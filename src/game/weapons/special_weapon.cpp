@@ -8,6 +8,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/player/camera_rotate.h"
+#include "game/player/find_player.h"
 #include "game/player/player_controller.h"
 #include "game/weapons/weapon_selector.h"
 
@@ -42,7 +43,13 @@ ROTLINE_BEHAVIOUR(specialWeapon) {
 }
 
 void specialWeapon::awake() {
-  linkWeaponToPlayer(gameObject(), player, recoilCamera, playercontrol, cameracontroller);
+  // A weapon template cannot name the player it is put under: the scene's player fills what
+  // the scene left empty, and the behaviours follow.
+  const PlayerParts me = findPlayer(world());
+  if (!player) player = me.object;
+  if (!recoilCamera && me.pitchLook) recoilCamera = &me.pitchLook->gameObject();
+  if (engine::GameObject* p = player.get()) playercontrol = p->getComponent<playercontroller>();
+  if (engine::GameObject* l = recoilCamera.get()) cameracontroller = l->getComponent<camerarotate>();
   myanimation = gameObject().getComponent<engine::Animation>();
 }
 

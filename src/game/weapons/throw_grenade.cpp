@@ -7,6 +7,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
+#include "game/player/find_player.h"
 #include "game/weapons/weapon_selector.h"
 
 namespace game {
@@ -29,14 +30,7 @@ void throwgrenade::awake() {
 }
 
 void throwgrenade::throwstuff() {
-  if (!player) player = world().find("playerController");
-  // This game's player object is named "Player"; its tag finds it whatever the name.
-  if (!player)
-    for (engine::GameObject* o : world().findWithTag("Player"))
-      if (o->getComponent<weaponselector>()) {
-        player = o;
-        break;
-      }
+  if (!player) player = findPlayer(world()).object;
   if (!inventory)
     if (engine::GameObject* p = player.get()) inventory = p->getComponent<weaponselector>();
   weaponselector* inv = inventory.get();

@@ -1,5 +1,9 @@
 #include "game/zombies/damage_manager.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "engine/core/log.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
@@ -23,30 +27,32 @@ namespace {
 constexpr const char* kTag = "zombie";
 }
 
-bool DamageManager::usable(int damage, const char* entry) const {
-  if (damage >= 0) return true;
+bool DamageManager::wholePoints(float amount, int& points) const {
+  if (!std::isfinite(amount)) {
+    engine::log::warn(kTag, "ApplyDamage on \"" + gameObject().name() + "\" ignored a damage that is not a number");
+    return false;
+  }
+  points = static_cast<int>(std::trunc(std::clamp(amount, -1.0e9f, 1.0e9f)));
+  if (points >= 0) return true;
   // A negative hit would heal the zombie: somebody's damage value is broken.
-  engine::log::warn(kTag, std::string(entry) + " on \"" + gameObject().name() + "\" ignored a negative damage of " +
-                              std::to_string(damage));
+  engine::log::warn(
+      kTag, "ApplyDamage on \"" + gameObject().name() + "\" ignored a negative damage of " + std::to_string(points));
   return false;
 }
 
-void DamageManager::ApplyDamage(int damage, engine::Vec3 pos, bool isRocket, bool isHeadshot) {
-  hitPos = pos;
+void DamageManager::ApplyDamage(const Hit& hit) {
+  if (!hit.quiet) hitPos = hit.point;
   if (hp <= 0) return;
-  if (!usable(damage, "ApplyDamage")) return;
-  hp -= damage;
-  react(pos, isHeadshot, isRocket && !isHeadshot);
-}
-
-void DamageManager::ApplyDamage(int damage, engine::Vec3 /*velosity*/, float distance, int /*suffix*/) {
-  if (hp <= 0) return;
-  if (!usable(damage, "ApplyDamage")) return;
-  hp -= damage;
-  distancedamage = distance;
-  // Only the head zone sends this form: a blow that empties the hit points is a headshot
-  // kill like any other, not a zombie left standing that nothing can hurt any more.
-  if (hp <= 0) react(hitPos, true, false);
+  int points = 0;
+  if (!wholePoints(hit.amount, points)) return;
+  hp -= points;
+  if (hit.quiet) {
+    distancedamage = hit.distance;
+    // A blow that empties the hit points is a death like any other, not a zombie left
+    // standing that nothing can hurt any more.
+    if (hp > 0) return;
+  }
+  react(hitPos, hit.headshot, hit.kind == HitKind::blast && !hit.headshot);
 }
 
 void DamageManager::react(const engine::Vec3& pos, bool isHeadshot, bool isRocket) {

@@ -7,6 +7,7 @@
 #include "engine/nav/navigation.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
+#include "game/player/find_player.h"
 #include "game/player/player_controller.h"
 #include "game/session/zombie_ui_manager.h"
 #include "game/state/achievements.h"
@@ -48,12 +49,7 @@ engine::Quat yawTowards(const engine::Vec3& dir) {
 
 void Enemy::start() {
   levelType_ = levelTypeFromKey(GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameLevelTypeKey));
-  if (!Player) {
-    if (auto* pc = world().findObjectOfType<playercontroller>())
-      Player = &pc->gameObject();
-    else if (auto tagged = world().findWithTag("Player"); !tagged.empty())
-      Player = tagged.front();
-  }
+  if (!Player) Player = findPlayer(world()).object;
 
   agent = gameObject().getComponent<engine::NavMeshAgent>();
   if (runningZombie) {
@@ -218,11 +214,16 @@ void zombieBlow(engine::Behaviour& from, bool boss) {
   engine::GameObject& self = from.gameObject();
   const Enemy* enemy = self.getComponentInParent<Enemy>();
   if (enemy && enemy->dead()) return;
-  playercontroller* pc = nullptr;
-  if (enemy && enemy->Player) pc = enemy->Player->getComponent<playercontroller>();
-  if (!pc) pc = from.world().findObjectOfType<playercontroller>();
-  if (WaveManager* wm = WaveManager::instance.get(); wm && pc)
-    pc->ApplyDamage1(boss ? wm->bossDamage : wm->simpleZombieDamage, boss);
+  playercontroller* pc = findPlayer(from.world()).body;
+  if (WaveManager* wm = WaveManager::instance.get(); wm && pc) {
+    const engine::Vec3 at = pc->gameObject().position();
+    engine::Vec3 along = at - self.position();
+    along.y = 0.0f;
+    pc->ApplyDamage1({.amount = boss ? wm->bossDamage : wm->simpleZombieDamage,
+                      .point = at,
+                      .direction = flatLength(along) > 1e-4f ? along / flatLength(along) : engine::Vec3(0.0f),
+                      .kind = boss ? HitKind::bossBlow : HitKind::zombieBlow});
+  }
   engine::AudioSource* source = self.getComponentInParent<engine::AudioSource>();
   const SoundManager* sounds = SoundManager::instance.get();
   if (source && sounds) {

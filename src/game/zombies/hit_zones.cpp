@@ -45,6 +45,11 @@ engine::Quat facing(engine::Vec3 dir) {
   return engine::eulerDegrees({pitch, yaw, 0.0f});
 }
 
+engine::Vec3 unitOrZero(const engine::Vec3& v) {
+  const float len = glm::length(v);
+  return len > 1e-6f ? v / len : engine::Vec3(0.0f);
+}
+
 }  // namespace
 
 int HitZone::damageOf(float damageMult, const Projectile& projectile) {
@@ -77,14 +82,20 @@ void HitZone::hitEffects(const engine::RaycastHit& hit, const Projectile& projec
 
 void Hit_Body::OnHit(const engine::RaycastHit& hit, const Projectile& projectile) {
   if (DamageManager* dm = damageManage.get())
-    dm->ApplyDamage(damageOf(DamageMult, projectile), engine::Vec3(0.0f), false, false);
+    dm->ApplyDamage(
+        {.amount = static_cast<float>(damageOf(DamageMult, projectile)), .direction = unitOrZero(projectile.forward)});
   hitEffects(hit, projectile);
 }
 
+// A head zone's hit only takes hit points until it kills: then it is a headshot death.
 void Hit_Head::OnHit(const engine::RaycastHit& hit, const Projectile& projectile) {
   if (DamageManager* dm = damageManage.get())
-    dm->ApplyDamage(damageOf(DamageMult, projectile), projectile.forward * projectile.HitForce,
-                    glm::distance(projectile.pointShoot, hit.point), Suffix);
+    dm->ApplyDamage({.amount = static_cast<float>(damageOf(DamageMult, projectile)),
+                     .point = hit.point,
+                     .direction = unitOrZero(projectile.forward),
+                     .headshot = true,
+                     .quiet = true,
+                     .distance = glm::distance(projectile.pointShoot, hit.point)});
   hitEffects(hit, projectile);
 }
 

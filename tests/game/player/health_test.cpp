@@ -45,7 +45,7 @@ TEST_P(HudTest, LabelAndBarFollowTheHitPoints) {
   EXPECT_EQ(healthText->text, std::to_string(c.stored) + " %");
   EXPECT_FLOAT_EQ(healthBar->value(), 1.0f);
 
-  pc->ApplyDamage1(c.damage, false);
+  pc->ApplyDamage1(blow(c.damage));
   frames(1);
   EXPECT_EQ(healthText->text, c.text);
   EXPECT_NEAR(healthBar->value(), c.bar, 1e-5f);
@@ -82,7 +82,7 @@ TEST_F(PlayerTest, FailureStartsOncePerLifeAndTheHudKeepsItsLastValues) {
   frames(1);
   EXPECT_EQ(healthText->text, "3 %");
 
-  pc->ApplyDamage1(5, false);
+  pc->ApplyDamage1(blow(5));
   seconds(1.0f);
   EXPECT_FLOAT_EQ(pc->hitpoints, -2.0f);
   EXPECT_EQ(healthText->text, "3 %");
@@ -93,7 +93,7 @@ TEST_F(PlayerTest, FailureStartsOncePerLifeAndTheHudKeepsItsLastValues) {
   // Below zero: damage still counts and the flash still shows, the hurt sound stays silent.
   painFlash->gameObject().setActive(false);
   pc->myAudioSource2->stop();
-  pc->ApplyDamage1(10, false);
+  pc->ApplyDamage1(blow(10));
   seconds(1.0f);
   EXPECT_FLOAT_EQ(pc->hitpoints, -12.0f);
   EXPECT_TRUE(painFlash->gameObject().activeSelf());
@@ -107,7 +107,7 @@ TEST_F(PlayerTest, FailureStartsOncePerLifeAndTheHudKeepsItsLastValues) {
   frames(1);
   EXPECT_EQ(healthText->text, "100 %");
   EXPECT_EQ(hud->missionFailedCalls, 1);
-  pc->ApplyDamage1(100, false);
+  pc->ApplyDamage1(blow(100));
   seconds(0.5f);
   EXPECT_EQ(healthText->text, "0 %");
   EXPECT_EQ(hud->missionFailedCalls, 2);
@@ -118,7 +118,7 @@ TEST_F(PlayerTest, FailureWithoutASessionHudIsLoggedNotFatal) {
   world.destroy(&hud->gameObject());
   frames(1);
   engine::LogCapture log;
-  pc->ApplyDamage1(5, false);
+  pc->ApplyDamage1(blow(5));
   frames(2);
   EXPECT_TRUE(pc->gameFailCalled);
   EXPECT_EQ(log.count(engine::LogLevel::Warning, "no session HUD"), 1);
@@ -140,7 +140,7 @@ TEST_P(BossHitTest, BossHitsKickTheViewUpBySeventhOfTheDamage) {
   auto* probe = camera->addComponent<RecoilProbe>();
   frames(1);
   const float before = look->rotationY;
-  pc->ApplyDamage1(c.damage, c.boss);
+  pc->ApplyDamage1(blow(c.damage, c.boss));
   if (c.expectKick) {
     ASSERT_EQ(probe->received.size(), 1u);
     EXPECT_FLOAT_EQ(probe->received[0], c.damage / 7.0f);
@@ -166,7 +166,7 @@ TEST_F(PlayerTest, QuickHitsNeverRepeatTheLastHurtSound) {
   std::string last;
   std::set<std::string> heard;
   for (int i = 0; i < 30; ++i) {
-    pc->ApplyDamage1(0.1f, false);
+    pc->ApplyDamage1(blow(0.1f));
     engine::AudioSource& voice = *pc->myAudioSource2;
     ASSERT_TRUE(voice.isPlaying());
     EXPECT_NE(voice.clip.name, last) << "hit " << i;
@@ -183,10 +183,10 @@ TEST_F(PlayerTest, QuickHitsNeverRepeatTheLastHurtSound) {
 TEST_F(PlayerTest, TwoHurtSoundsAlternate) {
   spawn(kOpen);
   land();
-  pc->ApplyDamage1(1, false);
+  pc->ApplyDamage1(blow(1));
   const std::string first = pc->myAudioSource2->clip.name;
   frames(1);
-  pc->ApplyDamage1(1, false);
+  pc->ApplyDamage1(blow(1));
   const std::string second = pc->myAudioSource2->clip.name;
   EXPECT_NE(first, second);
   EXPECT_TRUE((first == "hurt_1" && second == "hurt_2") || (first == "hurt_2" && second == "hurt_1"));
@@ -198,7 +198,7 @@ TEST_F(PlayerTest, NoHurtSoundWhileTheFootstepLoopPlays) {
   input.setAxis("Vertical", 1);
   seconds(0.5f);
   ASSERT_TRUE(pc->myAudioSource->isPlaying());
-  pc->ApplyDamage1(5, false);
+  pc->ApplyDamage1(blow(5));
   EXPECT_FALSE(pc->myAudioSource2->isPlaying());
   EXPECT_FLOAT_EQ(pc->hitpoints, 95.0f);
 }
@@ -207,13 +207,13 @@ TEST_F(PlayerTest, ShortHurtSoundListsAreSafe) {
   spawn(kOpen);
   land();
   pc->hurtsounds = {engine::AssetRef{"hurt_2"}};
-  pc->ApplyDamage1(1, false);
+  pc->ApplyDamage1(blow(1));
   EXPECT_EQ(pc->myAudioSource2->clip.name, "hurt_2");
   EXPECT_TRUE(pc->myAudioSource2->isPlaying());
   pc->myAudioSource2->stop();
   pc->hurtsounds.clear();
   pc->claws.clear();
-  pc->ApplyDamage1(1, false);
+  pc->ApplyDamage1(blow(1));
   EXPECT_FALSE(pc->myAudioSource2->isPlaying());
   EXPECT_TRUE(painFlash->gameObject().activeSelf());
   EXPECT_FLOAT_EQ(pc->hitpoints, 98.0f);
@@ -224,7 +224,7 @@ TEST_F(PlayerTest, PainFlashHiddenAtStartShownOnEachHit) {
   painFlash->sprite = "";
   frames(1);
   EXPECT_FALSE(painFlash->gameObject().activeSelf());
-  pc->ApplyDamage1(5, false);
+  pc->ApplyDamage1(blow(5));
   EXPECT_TRUE(painFlash->gameObject().activeSelf());
   ASSERT_FALSE(pc->claws.empty());
   EXPECT_EQ(painFlash->sprite, pc->claws.front());
@@ -234,8 +234,8 @@ TEST_F(PlayerTest, DamageThatIsNotANumberIsRefused) {
   spawn(kOpen);
   frames(1);
   engine::LogCapture log;
-  pc->ApplyDamage1(std::numeric_limits<float>::quiet_NaN(), true);
-  pc->ApplyDamage1(std::numeric_limits<float>::infinity(), false);
+  pc->ApplyDamage1(blow(std::numeric_limits<float>::quiet_NaN(), true));
+  pc->ApplyDamage1(blow(std::numeric_limits<float>::infinity()));
   frames(1);
   EXPECT_FLOAT_EQ(pc->hitpoints, 100.0f);
   EXPECT_EQ(healthText->text, "100 %");

@@ -12,6 +12,7 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/slider.h"
 #include "game/player/camera_rotate.h"
+#include "game/player/hit.h"
 #include "game/player/player_controller.h"
 #include "game/player/player_rotate.h"
 #include "game/session/zombie_ui_manager.h"
@@ -27,6 +28,11 @@ inline const Vec3 kOpen{0, 0.1f, 0};
 inline const Vec3 kUnderOverhang{-10, 0.1f, 0};
 inline const Vec3 kBesideCrawlSpace{-10, 0.1f, -3};
 inline const Vec3 kBeforeLadder{10, 0.1f, 8.0f};
+
+// A zombie's blow of `amount`, a boss's when `boss`.
+inline game::Hit blow(float amount, bool boss = false) {
+  return {.amount = amount, .kind = boss ? game::HitKind::bossBlow : game::HitKind::zombieBlow};
+}
 
 class PlayerTest : public ::testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "engine/input/scripted_input.h"
 #include "engine/scene/world.h"
+#include "game/player/hit.h"
 #include "game/player/player_controller.h"
 #include "game/session/wave_manager.h"
 #include "game/session/zombie_ui_manager.h"
@@ -57,7 +58,7 @@ TEST_F(SessionFeedbackTest, ThePainFlashShowsOnABlowAndIsGoneASecondLater) {
   ASSERT_NE(player(), nullptr);
   EXPECT_FALSE(flash->activeSelf());
   for (int blow = 0; blow < 2; ++blow) {
-    player()->ApplyDamage1(5.0f, false);
+    player()->ApplyDamage1(game::Hit{.amount = 5.0f, .kind = game::HitKind::zombieBlow});
     EXPECT_TRUE(flash->activeSelf()) << "blow " << blow;
     game->runSeconds(0.3f);
     EXPECT_TRUE(flash->activeSelf()) << "blow " << blow;
@@ -80,7 +81,7 @@ TEST_F(SessionFeedbackTest, AHeadshotKillShowsTheMarkerForAMoment) {
   }
   ASSERT_NE(zombie, nullptr) << "no zombie spawned in 10 s";
   EXPECT_FALSE(marker->activeSelf());
-  zombie->ApplyDamage(100000, zombie->gameObject().position(), false, true);
+  zombie->ApplyDamage(game::Hit{.amount = 100000.0f, .point = zombie->gameObject().position(), .headshot = true});
   game->runFrames(1);
   EXPECT_TRUE(marker->activeSelf());
   game->runSeconds(1.0f);

@@ -325,7 +325,7 @@ TEST_F(HudTest, AFailedSessionFreezesTwoAndAHalfSecondsAfterTheDeath) {
   spawnPlayer();
   buildHud();
   frames(1);
-  pc->ApplyDamage1(500, false);
+  pc->ApplyDamage1({.amount = 500, .kind = game::HitKind::zombieBlow});
   frames(1);  // the player's own check starts the failed routine
   ASSERT_TRUE(pc->gameFailCalled);
   EXPECT_EQ(hud->missionFailedCalls, 1);
@@ -340,7 +340,7 @@ TEST_F(HudTest, ARevivedPlayerIsNotFrozenLater) {
   spawnPlayer();
   buildHud();
   frames(1);
-  pc->ApplyDamage1(500, false);
+  pc->ApplyDamage1({.amount = 500, .kind = game::HitKind::zombieBlow});
   frames(1);
   ASSERT_TRUE(pc->gameFailCalled);
   seconds(1.0f);
@@ -355,7 +355,7 @@ TEST_F(HudTest, ARevivedPlayerIsNotFrozenLater) {
   EXPECT_FLOAT_EQ(world.time().timeScale, 1.0f);
   EXPECT_EQ(hud->missionFailedCalls, 1);
   // A later death fails again, and freezes again.
-  pc->ApplyDamage1(500, false);
+  pc->ApplyDamage1({.amount = 500, .kind = game::HitKind::zombieBlow});
   frames(1);
   EXPECT_EQ(hud->missionFailedCalls, 2);
   seconds(2.6f);
@@ -388,7 +388,7 @@ TEST_F(HudTest, AShieldProtectsForTenSecondsOfGameTime) {
   EXPECT_TRUE(hud->shieldImage->activeSelf());
   EXPECT_FALSE(pc->healthtext->gameObject().activeSelf());
   EXPECT_FLOAT_EQ(pc->hitpoints, 10000.0f);
-  pc->ApplyDamage1(300, false);
+  pc->ApplyDamage1({.amount = 300, .kind = game::HitKind::zombieBlow});
   // A pause holds the protection's clock.
   hud->Pause();
   EXPECT_TRUE(hud->pausePnl->activeSelf());

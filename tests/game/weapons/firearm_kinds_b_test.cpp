@@ -394,7 +394,7 @@ TEST_F(KindsTest, AimRaisesTheShieldInsteadOfZooming) {
   EXPECT_GT(glm::length(model->localPosition() - rest), 0.1f) << "the shield moved in front";
   // The raised shield is a stance, not armour: a zombie's blow costs its full damage.
   const float before = pc->hitpoints;
-  pc->ApplyDamage1(10.0f, false);
+  pc->ApplyDamage1(player_test::blow(10.0f));
   EXPECT_FLOAT_EQ(before - pc->hitpoints, 10.0f);
   // No zoom and no tighter spread; the crosshair stays.
   EXPECT_FLOAT_EQ(riot->nextField, riot->normalFOV);
@@ -412,7 +412,7 @@ TEST_F(KindsTest, AimRaisesTheShieldInsteadOfZooming) {
   EXPECT_FALSE(riot->guardraised);
   EXPECT_LT(glm::length(model->localPosition() - rest), 1e-3f);
   const float lowered = pc->hitpoints;
-  pc->ApplyDamage1(10.0f, false);
+  pc->ApplyDamage1(player_test::blow(10.0f));
   EXPECT_FLOAT_EQ(lowered - pc->hitpoints, 10.0f) << "a lowered shield stops nothing";
 
   // A stance change waits for the shot's clip rather than cutting it.

@@ -1,5 +1,6 @@
 // Hurting and killing zombies: the damage entry, the flinch, the hit zones, the one death
 // with its counters and bookkeeping, the ragdoll that takes the zombie's place and pose.
+#include <limits>
 #include <map>
 
 #include "engine/physics/rigidbody.h"
@@ -58,7 +59,7 @@ TEST_F(ZombieDamage, NonFatalHitsFlinchOrdinaryZombiesOnlyAndEvenAHeadshotIsNoIn
       SCOPED_TRACE(std::string(c.kind) + (headshot ? " head" : " body"));
       GameObject* z = spawn(c.kind, {0, 0, 0});
       frames(30);
-      damage(z)->ApplyDamage(10, z->position(), false, headshot);
+      damage(z)->ApplyDamage({.amount = 10, .point = z->position(), .headshot = headshot});
       EXPECT_EQ(damage(z)->hp, 90);
       EXPECT_EQ(animator(z)->getBool("Hit"), c.flinches);
       EXPECT_EQ(debugLabel->text, "hp= 90");
@@ -122,7 +123,7 @@ void ZombieDamage::killOnce(bool headshot) {
   std::map<std::string, Vec3> pose;
   bones(*z->findChild("Model"), "", pose);
 
-  damage(z)->ApplyDamage(120, z->position() + Vec3(0, 1.6f, 0), false, headshot);
+  damage(z)->ApplyDamage({.amount = 120, .point = z->position() + Vec3(0, 1.6f, 0), .headshot = headshot});
   EXPECT_EQ(damage(z)->hp, -20);
   EXPECT_FALSE(z->activeInHierarchy()) << "gone from view at once";
   const auto swapped = ragdolls();
@@ -159,9 +160,9 @@ void ZombieDamage::killOnce(bool headshot) {
   frames(6);
   const float cry = effects()->time();
   EXPECT_GT(cry, 0.0f);
-  damage(z)->ApplyDamage(50, Vec3(0), false, true);
-  damage(z)->ApplyDamage(1000, Vec3(0), true, false);
-  damage(z)->ApplyDamage(50, Vec3(0), 3.0f, 0);
+  damage(z)->ApplyDamage({.amount = 50, .headshot = true});
+  damage(z)->ApplyDamage({.amount = 1000, .kind = game::HitKind::blast});
+  damage(z)->ApplyDamage({.amount = 50, .headshot = true, .quiet = true, .distance = 3.0f});
   EXPECT_EQ(damage(z)->hp, -20);
   EXPECT_GE(effects()->time(), cry);
   EXPECT_EQ(ragdolls().size(), 1u);
@@ -206,7 +207,7 @@ TEST_F(ZombieDamage, TheLastDeathOfAWaveStartsTheNextOrCompletesTheMission) {
     const int completions = hud->missionCompleteCalls;
     GameObject* z = spawn("runner", {0, 0, 0});
     frames(2);
-    damage(z)->ApplyDamage(1000, Vec3(0), true, false);
+    damage(z)->ApplyDamage({.amount = 1000, .kind = game::HitKind::blast});
     EXPECT_EQ(wm->curr_wave, c.nextWave);
     EXPECT_EQ(hud->missionCompleteCalls - completions, c.completions);
     wm->cancelInvoke();
@@ -220,29 +221,46 @@ TEST_F(ZombieDamage, BonusKillsAreCountedForTheBonusRound) {
   const int total = wm->total_zombies;
   GameObject* z = spawn("walker", {0, 0, 0});
   frames(2);
-  damage(z)->ApplyDamage(60, z->position(), false, false);
+  damage(z)->ApplyDamage({.amount = 60, .point = z->position()});
   EXPECT_EQ(wm->bonusZombieSpawned, 5) << "still alive";
-  damage(z)->ApplyDamage(60, z->position(), false, false);
+  damage(z)->ApplyDamage({.amount = 60, .point = z->position()});
   EXPECT_EQ(wm->bonusZombieSpawned, 4);
   EXPECT_EQ(wm->total_zombies, total + 1);
   EXPECT_EQ(wm->zombiesKilled, 1);
 }
 
-TEST_F(ZombieDamage, HeadZoneHitsThatLeaveHitPointsHaveNoReaction) {
+TEST_F(ZombieDamage, QuietHitsThatLeaveHitPointsHaveNoReaction) {
   buildSession({0, 0.1f, 12});
   GameObject* z = spawn("walker", {0, 0, 0});
   frames(2);
-  damage(z)->ApplyDamage(40, Vec3(0, 0, -3), 12.0f, 1);
-  EXPECT_EQ(damage(z)->hp, 60);
+  damage(z)->ApplyDamage({.amount = 10, .point = Vec3(1, 2, 3)});
+  debugLabel->text.clear();
+  healthLabel->text.clear();
+  seconds(1.0f);
+  ASSERT_FALSE(animator(z)->getBool("Hit"));
+
+  const game::Hit quiet{.amount = 40,
+                        .point = Vec3(7, 7, 7),
+                        .direction = Vec3(0, 0, -1),
+                        .headshot = true,
+                        .quiet = true,
+                        .distance = 12.0f};
+  damage(z)->ApplyDamage(quiet);
+  EXPECT_EQ(damage(z)->hp, 50);
   EXPECT_FLOAT_EQ(damage(z)->distancedamage, 12.0f);
+  EXPECT_EQ(damage(z)->hitPos, Vec3(1, 2, 3)) << "a quiet hit keeps no point";
   EXPECT_FALSE(animator(z)->getBool("Hit"));
   EXPECT_EQ(debugLabel->text, "");
   EXPECT_EQ(healthLabel->text, "");
 
   // The blow that empties them is a headshot death like any other.
-  damage(z)->ApplyDamage(75, Vec3(0, 0, -3), 5.0f, 1);
+  game::Hit last = quiet;
+  last.amount = 65;
+  last.distance = 5.0f;
+  damage(z)->ApplyDamage(last);
   EXPECT_EQ(damage(z)->hp, -15);
   EXPECT_FALSE(z->activeInHierarchy());
+  EXPECT_EQ(debugLabel->text, "hp= -15");
   EXPECT_EQ(wm->zombiesKilled, 1);
   EXPECT_EQ(stored(Achievements::headshotCountKey), 1);
   EXPECT_EQ(stored(Achievements::zombiesKilledKey), 1);
@@ -250,16 +268,25 @@ TEST_F(ZombieDamage, HeadZoneHitsThatLeaveHitPointsHaveNoReaction) {
   EXPECT_TRUE(damage(z)->isDead);
 }
 
-TEST_F(ZombieDamage, NegativeDamageIsRefusedWithAWarning) {
+TEST_F(ZombieDamage, TheEntryTakesWholePointsAndRefusesHealingOrNoNumber) {
   buildSession({0, 0.1f, 12});
-  GameObject* z = spawn("walker", {0, 0, 0});
+  GameObject* z = spawn("walker", {0, 0, 0}, 0.0f, 80);
   frames(2);
+  damage(z)->ApplyDamage({.amount = 30.9f, .point = z->position()});
+  EXPECT_EQ(damage(z)->hp, 50) << "30.9 takes 30";
+  seconds(1.0f);
+
   engine::LogCapture log;
-  damage(z)->ApplyDamage(-50, Vec3(0), false, false);
-  damage(z)->ApplyDamage(-50, Vec3(0), 1.0f, 0);
-  EXPECT_EQ(damage(z)->hp, 100);
+  for (const game::Hit& refused :
+       {game::Hit{.amount = -50}, game::Hit{.amount = -50, .headshot = true, .quiet = true},
+        game::Hit{.amount = std::numeric_limits<float>::quiet_NaN()},
+        game::Hit{.amount = std::numeric_limits<float>::infinity(), .kind = game::HitKind::blast}})
+    damage(z)->ApplyDamage(refused);
+  EXPECT_EQ(damage(z)->hp, 50);
   EXPECT_EQ(log.count(engine::LogLevel::Warning, "negative damage of -50"), 2);
+  EXPECT_EQ(log.count(engine::LogLevel::Warning, "not a number"), 2);
   EXPECT_FALSE(animator(z)->getBool("Hit"));
+  EXPECT_TRUE(z->activeInHierarchy());
 }
 
 TEST_F(ZombieDamage, TheRagdollIsPushedTheWayTheZombieFaced) {
@@ -273,7 +300,7 @@ TEST_F(ZombieDamage, TheRagdollIsPushedTheWayTheZombieFaced) {
     frames(1);
     const Vec3 forward = z->forward();
     ASSERT_GT(forward.x, 0.99f);
-    damage(z)->ApplyDamage(500, Vec3(0), false, headshot);
+    damage(z)->ApplyDamage({.amount = 500, .headshot = headshot});
     GameObject* ragdoll = ragdolls().back();
     auto* push = ragdoll->getComponent<game::TestRagdoll>();
     const float impulse = headshot ? push->force : push->force + 10.0f;
