@@ -16,6 +16,7 @@
 #include "game/weapons/camera_shake.h"
 #include "game/weapons/projectile.h"
 #include "game/weapons/raycast_fire.h"
+#include "game/weapons/throw_grenade.h"
 #include "game/weapons/weapon_selector.h"
 
 namespace game {
@@ -174,6 +175,23 @@ void genericShooter::onstart() {
 
 void genericShooter::onDisable() {
   if (isreloading) reloadCut_ = true;
+  // A switch cut a throw or a strike short. Its routine, which would have brought the weapon
+  // back, stops with the weapon; without this the weapon stayed put away for the session. A
+  // grenade already taken finishes its flight; a strike is simply cut.
+  if (toolAction_ != ToolAction::none) {
+    retract = false;
+    if (toolAction_ == ToolAction::throwing) {
+      if (engine::GameObject* t = grenadethrower.get(); t && t->activeSelf()) {
+        if (throwgrenade* thrower = t->getComponent<throwgrenade>())
+          thrower->putAwayWhenDone();
+        else
+          t->setActive(false);
+      }
+    } else if (engine::GameObject* tool = meleeweapon.get()) {
+      tool->setActive(false);
+    }
+    toolAction_ = ToolAction::none;
+  }
   if (engine::GameObject* flash = muzzle.get()) flash->setActive(false);
 }
 
@@ -387,6 +405,7 @@ engine::Routine genericShooter::reloadRoutine(float length) {
 
 engine::Routine genericShooter::throwRoutine() {
   engine::GameObject* thrower = grenadethrower.get();
+  toolAction_ = ToolAction::throwing;
   retract = true;
   canfire = false;
   float length = 0.0f;
@@ -397,6 +416,7 @@ engine::Routine genericShooter::throwRoutine() {
       length = anim->clipLength(anim->clip);
   }
   co_await engine::wait(length);
+  toolAction_ = ToolAction::none;
   retract = false;
   canaim = canfire = true;
   if (engine::GameObject* t = grenadethrower.get()) t->setActive(false);
@@ -405,6 +425,7 @@ engine::Routine genericShooter::throwRoutine() {
 engine::Routine genericShooter::meleeRoutine() {
   engine::GameObject* tool = meleeweapon.get();
   if (tool && tool->activeSelf()) co_return;
+  toolAction_ = ToolAction::striking;
   canfire = false;
   retract = true;
   float length = 0.0f;
@@ -414,6 +435,7 @@ engine::Routine genericShooter::meleeRoutine() {
     if (const engine::Animation* anim = tool->getComponent<engine::Animation>()) length = anim->clipLength(anim->clip);
   }
   co_await engine::wait(length);
+  toolAction_ = ToolAction::none;
   retract = false;
   canaim = canfire = true;
   if (engine::GameObject* t = meleeweapon.get()) t->setActive(false);

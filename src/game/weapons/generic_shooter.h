@@ -141,6 +141,8 @@ class genericShooter : public engine::Behaviour {
   void moveModelToward(const engine::Vec3& target, float maxStep);
 
   bool reloadCut_ = false;  // the weapon was hidden with its reload routine under way
+  enum class ToolAction { none, throwing, striking };
+  ToolAction toolAction_ = ToolAction::none;  // the grenade thrower or melee tool is out for this weapon
   bool reloadHoldsClimb_ = false;
 };
 

@@ -61,4 +61,12 @@ engine::Routine throwgrenade::throwRoutine() {
     body->addRelativeForce({0.0f, throwforce * 0.25f, throwforce});
 }
 
+void throwgrenade::putAwayWhenDone() { startRoutine(putAway()); }
+
+engine::Routine throwgrenade::putAway() {
+  engine::Handle<engine::Animation> anim = myanimation;
+  co_await engine::waitUntil([anim] { return !anim || !anim->isPlaying(); });
+  gameObject().setActive(false);
+}
+
 }  // namespace game

@@ -29,9 +29,13 @@ class throwgrenade : public engine::Behaviour {
 
   void awake() override;
   void throwstuff();
+  // The weapon that showed the tool was put away mid-throw: the throw goes on, and the tool
+  // hides itself once its clip has run.
+  void putAwayWhenDone();
 
  private:
   engine::Routine throwRoutine();
+  engine::Routine putAway();
 };
 
 }  // namespace game
