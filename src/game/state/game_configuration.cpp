@@ -2,6 +2,7 @@
 
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
+#include "game/state/weapon_catalogue.h"
 
 namespace game {
 
@@ -31,12 +32,8 @@ void GameConfiguration::AssignDefaultValues() {
   SetIntegerGameKeyValue(surviavlcAvailKey, 0);
   SetIntegerGameKeyValue(bonusLevelsKey, 0);
   SetIntegerGameKeyValue(survivalLevelsKey, 0);
-  SetIntegerGameKeyValue("pistol", 1);
-  SetIntegerGameKeyValue(gameSelectedWeapon, 13);
-  SetIntegerGameKeyValue("smg", 1);
-  SetIntegerGameKeyValue("smgdamage", 60);
-  SetIntegerGameKeyValue("smgclip", 40);
-  SetIntegerGameKeyValue("smgrange", 150);
+  // The first weapons, their stats and the selection come from the weapon catalogue.
+  for (const auto& [key, value] : WeaponCatalogue::instance().firstRunKeys()) SetIntegerGameKeyValue(key, value);
   SetIntegerGameKeyValue(gamePlayerLevelKey, 1);
   SetIntegerGameKeyValue(shieldKey, 2);
   SetIntegerGameKeyValue(gameGoldKey, 5);

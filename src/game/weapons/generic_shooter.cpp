@@ -13,6 +13,7 @@
 #include "game/player/find_player.h"
 #include "game/player/player_controller.h"
 #include "game/state/game_configuration.h"
+#include "game/state/weapon_catalogue.h"
 #include "game/weapons/camera_shake.h"
 #include "game/weapons/projectile.h"
 #include "game/weapons/raycast_fire.h"
@@ -23,6 +24,7 @@ namespace game {
 
 ROTLINE_BEHAVIOUR(genericShooter) {
   t.field("weaponName", &genericShooter::weaponName);
+  t.field("withoutPurchaseInit", &genericShooter::withoutPurchaseInit);
   t.field("normalposition", &genericShooter::normalposition);
   t.field("aimposition", &genericShooter::aimposition);
   t.field("retractPos", &genericShooter::retractPos);
@@ -106,10 +108,10 @@ void genericShooter::awake() {
 }
 
 void genericShooter::InitStats() {
-  const std::string prefix = weaponName;
-  damage = static_cast<float>(GameConfiguration::GetIntegerGameKeyValue((prefix + "damage").c_str()));
-  currentammo = GameConfiguration::GetIntegerGameKeyValue((prefix + "clip").c_str());
-  range = static_cast<float>(GameConfiguration::GetIntegerGameKeyValue((prefix + "range").c_str()));
+  if (withoutPurchaseInit) return;
+  damage = static_cast<float>(GameConfiguration::GetIntegerGameKeyValue(WeaponCatalogue::damageKey(weaponName)));
+  currentammo = GameConfiguration::GetIntegerGameKeyValue(WeaponCatalogue::clipKey(weaponName));
+  range = static_cast<float>(GameConfiguration::GetIntegerGameKeyValue(WeaponCatalogue::rangeKey(weaponName)));
 }
 
 void genericShooter::start() {

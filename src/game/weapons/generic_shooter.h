@@ -3,7 +3,9 @@
 // grenade throws; moves the model between its hip, aim, run and put-away poses; zooms both
 // cameras when aiming; plays the weapon's clips and sounds; flashes the muzzle, ejects
 // shells and kicks the view up. Shots are resolved by the raycastfire on `rayfirer`; the
-// stats come from the store's per-weapon keys.
+// stats come from the store's per-weapon keys under `weaponName`, unless
+// `withoutPurchaseInit` keeps the template's own (the inventory sets both from the weapon
+// catalogue).
 #include <string>
 
 #include "engine/anim/animation.h"
@@ -29,6 +31,7 @@ class genericShooter : public engine::Behaviour {
 
  public:
   std::string weaponName;
+  bool withoutPurchaseInit = false;
   engine::Vec3 normalposition{0.0f}, aimposition{0.0f}, retractPos{0.0f};
   float aimFOV = 45.0f;
   float normalFOV = 65.0f;

@@ -11,15 +11,9 @@ namespace game {
 
 ROTLINE_BEHAVIOUR(minigun) {
   t.inherit<genericShooter>();
-  t.field("withoutPurchaseInit", &minigun::withoutPurchaseInit);
   t.field("barrels", &minigun::barrels);
   t.field("servoAudioSource", &minigun::servoAudioSource);
   t.field("servoSound", &minigun::servoSound);
-}
-
-void minigun::InitStats() {
-  if (withoutPurchaseInit) return;
-  genericShooter::InitStats();
 }
 
 void minigun::update() {

@@ -1,16 +1,14 @@
 #pragma once
 // The rotary gun: holding "Aim" spins the barrels up instead of aiming, and it fires only
 // once they turn fast enough. The spin and the servo whine's pitch ease toward their
-// targets; the shots do not kick the view. With `withoutPurchaseInit` it keeps the stats
-// set in the scene instead of reading the store's keys (the fixed weapons of the endless
-// modes).
+// targets; the shots do not kick the view. The fixed weapons of the endless modes are
+// miniguns that keep their template's stats (`withoutPurchaseInit`).
 #include "game/weapons/generic_shooter.h"
 
 namespace game {
 
 class minigun : public genericShooter {
  public:
-  bool withoutPurchaseInit = false;
   engine::Handle<engine::GameObject> barrels;  // turned about its own forward axis
   engine::Handle<engine::AudioSource> servoAudioSource;
   engine::AssetRef servoSound;
@@ -31,7 +29,6 @@ class minigun : public genericShooter {
     fireAnimSpeed = 1.0f;
   }
 
-  void InitStats() override;
   void update() override;
   void onDisable() override;
 

@@ -1,18 +1,23 @@
 #include "game/weapons/weapon_selector.h"
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/scene/registry.h"
+#include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
 #include "game/player/player_controller.h"
 #include "game/state/game_configuration.h"
+#include "game/state/weapon_catalogue.h"
+#include "game/weapons/generic_shooter.h"
+#include "game/weapons/special_weapon.h"
 
 namespace game {
 
 ROTLINE_BEHAVIOUR(weaponselector) {
-  t.field("weaponNames", &weaponselector::weaponNames);
-  t.field("Weapons", &weaponselector::Weapons);
-  t.field("WeaponsAmmo", &weaponselector::WeaponsAmmo);
+  t.field("weaponHolder", &weaponselector::weaponHolder);
   t.field("switchsound", &weaponselector::switchsound);
   t.field("myaudioSource", &weaponselector::myaudioSource);
   t.field("myaudio", &weaponselector::myaudio);
@@ -35,17 +40,58 @@ engine::GameObject* weaponselector::slotObject(int index) const {
   return Weapons[static_cast<std::size_t>(index)].get();
 }
 
+engine::GameObject* weaponselector::buildWeapon(engine::World& world, const WeaponSlot& slot,
+                                                engine::GameObject& holder) {
+  // Built as the root of a one-object scene, so that it keeps its template's own pose and
+  // stays switched off, then hung under the holder.
+  nlohmann::json doc;
+  doc["objects"] = nlohmann::json::array({{{"template", slot.templatePath}, {"active", false}}});
+  engine::PendingBuild built;
+  try {
+    built = engine::SceneLoader::build(world, doc, WeaponCatalogue::kFile);
+  } catch (const engine::DataError& e) {
+    engine::log::error("weaponselector",
+                       "slot " + std::to_string(slot.index) + " (" + slot.weaponName + ") has no weapon: " + e.what());
+    return nullptr;
+  }
+  engine::GameObject* weapon = built.roots.front();
+  weapon->setParent(&holder, false);
+  if (auto* gun = weapon->getComponent<genericShooter>()) {
+    gun->weaponName = slot.weaponName;
+    gun->withoutPurchaseInit = !slot.statKeys;
+  } else if (auto* special = weapon->getComponent<specialWeapon>()) {
+    special->weaponName = slot.weaponName;
+  }
+  return weapon;
+}
+
+void weaponselector::buildSlots() {
+  const WeaponCatalogue& catalogue = WeaponCatalogue::instance();
+  wrapSlot_ = std::max(catalogue.wrapSlot(), 0);
+  weaponNames.clear();
+  Weapons.clear();
+  WeaponsAmmo.clear();
+  engine::GameObject* holder = weaponHolder.get();
+  if (!holder && !catalogue.empty())
+    engine::log::error("weaponselector", "no weaponHolder to put the weapons under; nothing is carried");
+  for (const WeaponSlot& slot : catalogue.slots()) {
+    weaponNames.push_back(slot.weaponName);
+    Weapons.emplace_back(holder ? buildWeapon(world(), slot, *holder) : nullptr);
+    WeaponsAmmo.push_back(slot.reserve);
+  }
+}
+
 void weaponselector::awake() {
   playercontrol = gameObject().getComponent<playercontroller>();
-  for (const auto& weapon : Weapons)
-    if (engine::GameObject* w = weapon.get()) w->setActive(false);
+  buildSlots();  // every weapon made hidden
   grenade = 10;
+  const WeaponCatalogue& catalogue = WeaponCatalogue::instance();
   const int levelType = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameLevelTypeKey);
   int slot = 0;
   if (levelType == 1)
-    slot = kBonusSlot;
+    slot = catalogue.bonusSlot();
   else if (levelType == 2)
-    slot = kSurvivalSlot;
+    slot = catalogue.survivalSlot();
   else
     slot = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameSelectedWeapon);
   if (!slotObject(slot))
@@ -55,8 +101,7 @@ void weaponselector::awake() {
   canswitch = true;
   HaveWeapons.assign(Weapons.size(), false);
   for (std::size_t i = 0; i < Weapons.size() && i < weaponNames.size(); ++i)
-    HaveWeapons[i] = GameConfiguration::GetIntegerGameKeyValue(weaponNames[i].c_str()) == 1;
-  if (WeaponsAmmo.empty()) WeaponsAmmo.assign(Weapons.size(), 0);
+    HaveWeapons[i] = GameConfiguration::GetIntegerGameKeyValue(weaponNames[i]) == 1;
 }
 
 void weaponselector::start() { startRoutine(selectWeapon(currentweapon)); }
@@ -81,7 +126,7 @@ int weaponselector::nextInRotation(int from) const {
   // anything from the wrap slot upward would otherwise search forever.
   for (int tried = 0; tried <= count; ++tried) {
     if (HaveWeapons[static_cast<std::size_t>(slot)]) return slot;
-    slot = slot + 1 >= count ? (kWrapSlot < count ? kWrapSlot : 0) : slot + 1;
+    slot = slot + 1 >= count ? (wrapSlot_ < count ? wrapSlot_ : 0) : slot + 1;
   }
   return -1;
 }

@@ -2,6 +2,8 @@
 // The in-session weapon inventory on the player: which weapon is carried (the store's
 // selection, or the mode's fixed slot), which are in the switching rotation, the reserves
 // per slot, the grenade count, the HUD's ammunition and grenade texts and the crosshair.
+// The slot table comes from the weapon catalogue: at creation every slot's weapon is made
+// from its template under the weapon holder.
 #include <string>
 #include <vector>
 
@@ -12,12 +14,19 @@
 #include "engine/scene/routine.h"
 #include "engine/ui/graphic.h"
 
+namespace engine {
+class World;
+}
+
 namespace game {
 
 class playercontroller;
+struct WeaponSlot;
 
 class weaponselector : public engine::Behaviour {
  public:
+  engine::Handle<engine::GameObject> weaponHolder;
+  // Per slot, from the catalogue: the inventory flag's key, the weapon, its reserve.
   std::vector<std::string> weaponNames;
   std::vector<engine::Handle<engine::GameObject>> Weapons;
   std::vector<bool> HaveWeapons;
@@ -39,12 +48,6 @@ class weaponselector : public engine::Behaviour {
   int weaponIndex = 0;
   engine::Handle<playercontroller> playercontrol;
 
-  // Fixed carried slots of the two endless modes.
-  static constexpr int kBonusSlot = 28;
-  static constexpr int kSurvivalSlot = 26;
-  // Where the switching search goes after the last slot: slots below it are only reached
-  // from among themselves.
-  static constexpr int kWrapSlot = 4;
   static constexpr float kSwitchTime = 0.5f;
 
   void awake() override;
@@ -63,8 +66,16 @@ class weaponselector : public engine::Behaviour {
   // The carried slot's reserve, or 0 when that slot does not exist.
   int carriedReserve() const;
 
+  // Makes a slot's weapon from its template under `holder`, hidden, with the catalogue's key
+  // prefix and stat rule; null (logged) when the template does not build.
+  static engine::GameObject* buildWeapon(engine::World& world, const WeaponSlot& slot, engine::GameObject& holder);
+
  private:
   engine::GameObject* slotObject(int index) const;
+  void buildSlots();
+  // Where the switching search goes on after the last slot: slots below it are only
+  // reached from among themselves.
+  int wrapSlot_ = 0;
 };
 
 // The HUD's ammunition text: the clip, " / ", the reserve; empty when the reserve is -1.

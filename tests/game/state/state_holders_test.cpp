@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "engine/prefs/prefs.h"
@@ -45,6 +46,12 @@ TEST_F(StateTest, FirstRunWritesProgressDefaultsAtCreationAndAchievementDefaults
     EXPECT_TRUE(store->getInt(e.key).has_value()) << e.key;
     EXPECT_EQ(GameConfiguration::GetIntegerGameKeyValue(e.key), e.value) << e.key;
   }
+  // Those and "isManualShoot", nothing more.
+  std::set<std::string> written;
+  for (const auto& entry : store->entries()) written.insert(entry.key);
+  std::set<std::string> expected{"isManualShoot"};
+  for (const auto& e : progress) expected.insert(e.key);
+  EXPECT_EQ(written, expected);
   for (const char* absent : {"LevelType", "rank", "rankValue", "playerName", "profileIcon", "video", "energy"})
     EXPECT_FALSE(GameConfiguration::HasKey(absent)) << absent;
   EXPECT_EQ(GameConfiguration::GetStringGameKeyValue("isManualShoot"), "YES");

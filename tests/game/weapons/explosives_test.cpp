@@ -20,6 +20,7 @@
 #include "game/weapons/grenade.h"
 #include "game/weapons/throw_grenade.h"
 #include "game/weapons/weapon_selector.h"
+#include "weapon_fixture.h"
 
 namespace explosives_test {
 
@@ -38,10 +39,7 @@ class Explosives : public zombie_test::ZombieTest {
   void SetUp() override {
     ZombieTest::SetUp();
     // The first-run gun, loaded, to throw from.
-    for (const auto& [key, value] :
-         {std::pair<const char*, int>{"smg", 1}, {"smgdamage", 60}, {"smgclip", 40}, {"smgrange", 150}})
-      game::GameConfiguration::SetIntegerGameKeyValue(key, value);
-    game::GameConfiguration::SetIntegerGameKeyValue(game::GameConfiguration::gameSelectedWeapon, 13);
+    weapon_test::giveFirstRunWeapons();
     input = &world.system<engine::Input>().addSource<engine::ScriptedInput>();
     // The player stands south of the wall's east end looking north; the barrels are beyond
     // the wall, out of the player's way.

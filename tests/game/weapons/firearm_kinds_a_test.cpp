@@ -18,13 +18,6 @@
 
 namespace firearms_a {
 
-inline constexpr int kHmgSlot = 17;
-inline constexpr int kThumperSlot = 18;
-inline constexpr int kAkimboSlot = 20;
-inline constexpr int kMinigunSlot = 23;
-inline constexpr int kSurvivalSlot = 26;
-inline constexpr int kBonusSlot = 28;
-
 class FirearmTest : public weapon_test::WeaponTest {
  protected:
   engine::GameObject* gun = nullptr;
@@ -37,23 +30,21 @@ class FirearmTest : public weapon_test::WeaponTest {
     set(prefix + "range", range);
   }
 
-  // Arms the player with `file` put under the weapon holder as the weapon of `slot`, which
-  // the inventory carries (the store's selection, or the mode's fixed slot with
-  // `levelType`), then lands and waits out the selection and the ready clip.
-  void carry(int slot, const std::string& file, int levelType = 0) {
+  // Arms the player carrying the weapon of `weaponName` as the inventory made it from the
+  // catalogue (the store's selection, or the mode's fixed slot with `levelType`), then lands
+  // and waits out the selection and the ready clip.
+  void carry(const std::string& weaponName, int levelType = 0) {
+    const int slot = weapon_test::slotOf(weaponName);
+    ASSERT_GE(slot, 0);
     set(game::GameConfiguration::gameSelectedWeapon, slot);
     set(game::GameConfiguration::gameLevelTypeKey, levelType);
     arm();
     if (HasFatalFailure()) return;
     holder = player->findChild("Head/Camera/WeaponRoot");
     ASSERT_NE(holder, nullptr);
-    gun = engine::instantiate(world, engine::TemplateRef{file}, {}, {}, holder);
-    ASSERT_NE(gun, nullptr) << file;
+    gun = inventory->Weapons.at(static_cast<std::size_t>(slot)).get();
+    ASSERT_NE(gun, nullptr) << weaponName;
     ASSERT_FALSE(gun->activeSelf()) << "weapons start hidden until the inventory shows them";
-    // Where the weapon holder would have put it: at its hip pose.
-    gun->setLocalRotation(engine::Quat(1, 0, 0, 0));
-    if (auto* s = gun->getComponent<game::genericShooter>()) gun->setLocalPosition(s->normalposition);
-    inventory->Weapons.at(static_cast<std::size_t>(slot)) = gun;
     ASSERT_EQ(inventory->currentweapon, slot);
     land();
     seconds(1.5f);
@@ -85,9 +76,7 @@ class FirearmTest : public weapon_test::WeaponTest {
 // ---- every template ----
 
 struct Loadout {
-  const char* name;
-  int slot;
-  const char* file;
+  const char* name;  // weaponName
   int levelType;
   std::function<bool(engine::GameObject&)> isKind;
   const char* firstMuzzle;  // shown by the first shot
@@ -118,7 +107,7 @@ TEST_P(EveryTemplate, LoadsWiredAndFiresFromTheMiddleOfTheScreen) {
   keys("survivalgun", 1, 1, 1);
   keys("bonusgun", 1, 1, 1);
   engine::LogCapture log;
-  carry(w.slot, w.file, w.levelType);
+  carry(w.name, w.levelType);
   if (HasFatalFailure()) return;
   EXPECT_EQ(log.count(engine::LogLevel::Error), 0) << "errors while loading";
   for (const engine::LogRecord& r : log.records())
@@ -131,7 +120,7 @@ TEST_P(EveryTemplate, LoadsWiredAndFiresFromTheMiddleOfTheScreen) {
   EXPECT_EQ(s->clipSize, w.clip);
   EXPECT_FLOAT_EQ(s->range, w.range);
   EXPECT_EQ(s->ammo, w.reserve);
-  EXPECT_EQ(inventory->WeaponsAmmo[static_cast<std::size_t>(w.slot)], w.reserve);
+  EXPECT_EQ(inventory->WeaponsAmmo[static_cast<std::size_t>(weapon_test::slotOf(w.name))], w.reserve);
   ASSERT_NE(s->weaponfirer.get(), nullptr);
   EXPECT_FLOAT_EQ(s->weaponfirer->damage, w.damage);
   EXPECT_FLOAT_EQ(s->weaponfirer->range, w.range);
@@ -156,27 +145,21 @@ TEST_P(EveryTemplate, LoadsWiredAndFiresFromTheMiddleOfTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(
     FirearmKinds, EveryTemplate,
-    ::testing::Values(Loadout{"thumper", kThumperSlot, "templates/weapons/thumper.json", 0, isA<game::Thumper>(),
-                              "Gun/Barrels/MuzzleLeft", false, 70, 2, 40, 60},
-                      Loadout{"akimbo", kAkimboSlot, "templates/weapons/akimbo.json", 0, isA<game::akimboShooter>(),
-                              "Hands/LeftGun/Muzzle", false, 35, 24, 90, 180},
-                      Loadout{"hmg", kHmgSlot, "templates/weapons/hmg.json", 0, isA<game::machinegun>(), "Gun/Muzzle",
-                              false, 55, 100, 180, 400},
-                      Loadout{"minigun", kMinigunSlot, "templates/weapons/minigun.json", 0, isA<game::minigun>(),
-                              "Gun/Muzzle", true, 30, 120, 140, 600},
+    ::testing::Values(Loadout{"thumper", 0, isA<game::Thumper>(), "Gun/Barrels/MuzzleLeft", false, 70, 2, 40, 60},
+                      Loadout{"akimbo", 0, isA<game::akimboShooter>(), "Hands/LeftGun/Muzzle", false, 35, 24, 90, 180},
+                      Loadout{"HMG", 0, isA<game::machinegun>(), "Gun/Muzzle", false, 55, 100, 180, 400},
+                      Loadout{"minigun", 0, isA<game::minigun>(), "Gun/Muzzle", true, 30, 120, 140, 600},
                       // The endless modes carry their own slot whatever the store selected, with the
-                      // scene's stats.
-                      Loadout{"survivalgun", kSurvivalSlot, "templates/weapons/survivalgun.json", 2,
-                              isA<game::minigun>(), "Gun/Muzzle", true, 45, 150, 150, 1500},
-                      Loadout{"bonusgun", kBonusSlot, "templates/weapons/bonusgun.json", 1, isA<game::minigun>(),
-                              "Gun/Muzzle", true, 60, 200, 150, 3000}),
+                      // template's stats.
+                      Loadout{"survivalgun", 2, isA<game::minigun>(), "Gun/Muzzle", true, 45, 150, 150, 1500},
+                      Loadout{"bonusgun", 1, isA<game::minigun>(), "Gun/Muzzle", true, 60, 200, 150, 3000}),
     [](const ::testing::TestParamInfo<Loadout>& info) { return std::string(info.param.name); });
 
 // ---- double barrel ----
 
 TEST_F(FirearmTest, TheBarrelsTakeTurnsAndEachShotKicksTheViewUp) {
   keys("thumper", 70, 4, 40);
-  carry(kThumperSlot, "templates/weapons/thumper.json");
+  carry("thumper");
   if (HasFatalFailure()) return;
   auto* thumper = kind<game::Thumper>();
   ASSERT_NE(thumper, nullptr);
@@ -204,7 +187,7 @@ TEST_F(FirearmTest, TheTwoStageReloadHoldsSwitchingAndClimbingUntilTheBreechShut
     int left, reserve, clipAfter, reserveAfter;
   };
   keys("thumper", 70, 2, 40);
-  carry(kThumperSlot, "templates/weapons/thumper.json");
+  carry("thumper");
   if (HasFatalFailure()) return;
   auto* thumper = kind<game::Thumper>();
   engine::Animation* anim = clips();
@@ -242,7 +225,7 @@ TEST_F(FirearmTest, TheTwoStageReloadHoldsSwitchingAndClimbingUntilTheBreechShut
     EXPECT_NEAR(took, open + close, 3 * kFrame);
     EXPECT_EQ(thumper->currentammo, c.clipAfter);
     EXPECT_EQ(thumper->ammo, c.reserveAfter);
-    EXPECT_EQ(inventory->WeaponsAmmo[kThumperSlot], c.reserveAfter);
+    EXPECT_EQ(inventory->WeaponsAmmo[static_cast<std::size_t>(weapon_test::slotOf("thumper"))], c.reserveAfter);
     EXPECT_TRUE(inventory->canswitch);
     EXPECT_TRUE(pc->canclimb);
     EXPECT_TRUE(shown("Gun/Barrels/Shells"));
@@ -254,7 +237,7 @@ TEST_F(FirearmTest, TheTwoStageReloadHoldsSwitchingAndClimbingUntilTheBreechShut
 
 TEST_F(FirearmTest, TheTwoPistolsAlternateEachSpendingOneRound) {
   keys("akimbo", 35, 24, 90);
-  carry(kAkimboSlot, "templates/weapons/akimbo.json");
+  carry("akimbo");
   if (HasFatalFailure()) return;
   auto* akimbo = kind<game::akimboShooter>();
   ASSERT_NE(akimbo, nullptr);
@@ -291,7 +274,7 @@ TEST_F(FirearmTest, TheTwoPistolsAlternateEachSpendingOneRound) {
 
 TEST_F(FirearmTest, TheTwoPistolsSwapBothMagazinesInOneReload) {
   keys("akimbo", 35, 24, 90);
-  carry(kAkimboSlot, "templates/weapons/akimbo.json");
+  carry("akimbo");
   if (HasFatalFailure()) return;
   auto* akimbo = kind<game::akimboShooter>();
   const float length = clips()->clipLength(akimbo->reloadAnim);
@@ -328,7 +311,7 @@ TEST_F(FirearmTest, TheBeltRunsDownTailFirstAndTheTwoStageReloadRefillsIt) {
     int reserve, clipAfter, reserveAfter;
   };
   keys("HMG", 55, 11, 180);
-  carry(kHmgSlot, "templates/weapons/hmg.json");
+  carry("HMG");
   if (HasFatalFailure()) return;
   auto* hmg = kind<game::machinegun>();
   ASSERT_NE(hmg, nullptr);
@@ -375,7 +358,7 @@ TEST_F(FirearmTest, TheBeltRunsDownTailFirstAndTheTwoStageReloadRefillsIt) {
     EXPECT_NEAR(took, box + cover, 3 * kFrame);
     EXPECT_EQ(hmg->currentammo, c.clipAfter);
     EXPECT_EQ(hmg->ammo, c.reserveAfter);
-    EXPECT_EQ(inventory->WeaponsAmmo[kHmgSlot], c.reserveAfter);
+    EXPECT_EQ(inventory->WeaponsAmmo[static_cast<std::size_t>(weapon_test::slotOf("HMG"))], c.reserveAfter);
     EXPECT_TRUE(inventory->canswitch);
     expectBelt(*hmg, hmg->currentammo);
     seconds(0.2f);
@@ -384,7 +367,7 @@ TEST_F(FirearmTest, TheBeltRunsDownTailFirstAndTheTwoStageReloadRefillsIt) {
 
 TEST_F(FirearmTest, AReloadCutShortByPuttingTheGunAwayStartsOverAndTakesOneClip) {
   keys("HMG", 55, 50, 180);
-  carry(kHmgSlot, "templates/weapons/hmg.json");
+  carry("HMG");
   if (HasFatalFailure()) return;
   auto* hmg = kind<game::machinegun>();
   const float whole = clips()->clipLength(hmg->reloadAnim) + clips()->clipLength(hmg->reloadAnim2);
@@ -413,7 +396,7 @@ TEST_F(FirearmTest, AReloadCutShortByPuttingTheGunAwayStartsOverAndTakesOneClip)
 
 TEST_F(FirearmTest, TheRotaryGunFiresOnlyWithItsBarrelsSpunUpAndNeverKicksTheView) {
   keys("minigun", 30, 120, 140);
-  carry(kMinigunSlot, "templates/weapons/minigun.json");
+  carry("minigun");
   if (HasFatalFailure()) return;
   auto* mini = kind<game::minigun>();
   ASSERT_NE(mini, nullptr);

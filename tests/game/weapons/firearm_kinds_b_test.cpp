@@ -54,22 +54,23 @@ class KindsTest : public WeaponTest {
     land();
   }
 
-  // Puts a weapon template under the weapon root with its store keys, shows it as the
-  // inventory does and waits out its ready clip.
+  // Makes the catalogue's weapon `name` under the weapon root as the inventory does, with its
+  // store keys, shows it and waits out its ready clip.
   template <class Kind>
-  Kind* carry(const std::string& file, const std::string& name, int clip) {
+  Kind* carry(const std::string& name, int clip) {
     set(name + "damage", 40);
     set(name + "clip", clip);
     set(name + "range", 200);
     engine::GameObject* root = player->findChild("Head/Camera/WeaponRoot");
-    gun = engine::instantiate(world, engine::TemplateRef{file}, {}, {1, 0, 0, 0}, root);
+    const game::WeaponSlot* entry = catalogue().find(name);
+    gun = entry && root ? game::weaponselector::buildWeapon(world, *entry, *root) : nullptr;
     if (!gun) {
-      ADD_FAILURE() << file << " did not load";
+      ADD_FAILURE() << name << " did not load";
       return nullptr;
     }
     Kind* kind = gun->getComponent<Kind>();
     if (!kind) {
-      ADD_FAILURE() << file << " lacks its firearm kind";
+      ADD_FAILURE() << name << " lacks its firearm kind";
       return nullptr;
     }
     gun->setLocalPosition(kind->normalposition);
@@ -120,23 +121,22 @@ class KindsTest : public WeaponTest {
 
 TEST_F(KindsTest, EachTemplateIsWiredToItsKind) {
   struct Case {
-    const char* file;
     const char* name;
     int clip;
     int raysPerShot;  // with the shot resolution set to four projectiles
     std::vector<std::string> clips;
   };
   const std::vector<Case> cases{
-      {"templates/weapons/revolver.json", "revolver", 6, 1, {"fire", "reload_start", "reload_round", "reload_end"}},
-      {"templates/weapons/shotgun.json", "shotgun", 6, 4, {"fire", "pump", "reload_start", "reload_shell"}},
-      {"templates/weapons/sniper.json", "sniper", 5, 4, {"fire", "bolt", "reload"}},
-      {"templates/weapons/amrifle.json", "AMRifle", 5, 4, {"fire", "bolt", "reload"}},
-      {"templates/weapons/shield.json", "shield", 12, 1, {"fire", "reload", "guard", "unguard"}},
+      {"revolver", 6, 1, {"fire", "reload_start", "reload_round", "reload_end"}},
+      {"shotgun", 6, 4, {"fire", "pump", "reload_start", "reload_shell"}},
+      {"sniper", 5, 4, {"fire", "bolt", "reload"}},
+      {"AMRifle", 5, 4, {"fire", "bolt", "reload"}},
+      {"riotshield", 12, 1, {"fire", "reload", "guard", "unguard"}},
   };
   armBeforeWall();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    game::genericShooter* kind = carry<game::genericShooter>(c.file, c.name, c.clip);
+    SCOPED_TRACE(c.name);
+    game::genericShooter* kind = carry<game::genericShooter>(c.name, c.clip);
     ASSERT_NE(kind, nullptr);
     EXPECT_EQ(gun->layer(), 8);
     EXPECT_EQ(kind->weaponName, c.name);
@@ -165,7 +165,7 @@ TEST_F(KindsTest, TheRevolverLoadsOnlyTheRoundsItLacks) {
     int left, reserve, clipAfter, reserveAfter, roundClips;
   };
   armBeforeWall();
-  game::revolver* gun6 = carry<game::revolver>("templates/weapons/revolver.json", "revolver", 6);
+  game::revolver* gun6 = carry<game::revolver>("revolver", 6);
   ASSERT_NE(gun6, nullptr);
   ASSERT_EQ(gun6->rounds.size(), 6u);
   auto shownRounds = [&] {
@@ -198,7 +198,7 @@ TEST_F(KindsTest, TheRevolverLoadsOnlyTheRoundsItLacks) {
 
 TEST_F(KindsTest, TheShotgunPumpsBeforeTheNextShotOrTheReload) {
   armBeforeWall();
-  game::shotgun* pump = carry<game::shotgun>("templates/weapons/shotgun.json", "shotgun", 6);
+  game::shotgun* pump = carry<game::shotgun>("shotgun", 6);
   ASSERT_NE(pump, nullptr);
   const float cycle = anim->clipLength("fire") + anim->clipLength("pump");
 
@@ -226,7 +226,7 @@ TEST_F(KindsTest, TheShotgunLoadsShellByShellWithAShellInHand) {
     int left, reserve, clipAfter, reserveAfter, shellClips;
   };
   armBeforeWall();
-  game::shotgun* pump = carry<game::shotgun>("templates/weapons/shotgun.json", "shotgun", 6);
+  game::shotgun* pump = carry<game::shotgun>("shotgun", 6);
   ASSERT_NE(pump, nullptr);
   engine::GameObject* inHand = pump->handShell.get();
   ASSERT_NE(inHand, nullptr);
@@ -250,7 +250,7 @@ TEST_F(KindsTest, TheShotgunLoadsShellByShellWithAShellInHand) {
 
 TEST_F(KindsTest, AFreshTriggerPullEndsTheShotgunLoadingAfterTheShellInHand) {
   armBeforeWall();
-  game::shotgun* pump = carry<game::shotgun>("templates/weapons/shotgun.json", "shotgun", 6);
+  game::shotgun* pump = carry<game::shotgun>("shotgun", 6);
   ASSERT_NE(pump, nullptr);
 
   // The trigger still held from the shot that emptied the gun does not stop the loading.
@@ -289,7 +289,7 @@ TEST_F(KindsTest, AShotgunReloadCutByHidingStartsOverCleanly) {
     bool restarts;
   };
   armBeforeWall();
-  game::shotgun* pump = carry<game::shotgun>("templates/weapons/shotgun.json", "shotgun", 6);
+  game::shotgun* pump = carry<game::shotgun>("shotgun", 6);
   ASSERT_NE(pump, nullptr);
   // Cut between shells (the rest goes in after), and cut in the last clip with nothing left
   // to load (the reload just ends).
@@ -324,15 +324,13 @@ TEST_F(KindsTest, AShotgunReloadCutByHidingStartsOverCleanly) {
 
 TEST_F(KindsTest, TheSniperWaitsForFireAndBoltAndZoomsHard) {
   struct Case {
-    const char* file;
     const char* name;
   };
   armBeforeWall();
   auto* worldCamera = camera->getComponent<engine::render::Camera>();
-  for (const Case c :
-       {Case{"templates/weapons/sniper.json", "sniper"}, Case{"templates/weapons/amrifle.json", "AMRifle"}}) {
-    SCOPED_TRACE(c.file);
-    game::sniper* rifle = carry<game::sniper>(c.file, c.name, 5);
+  for (const Case c : {Case{"sniper"}, Case{"AMRifle"}}) {
+    SCOPED_TRACE(c.name);
+    game::sniper* rifle = carry<game::sniper>(c.name, 5);
     ASSERT_NE(rifle, nullptr);
     const float fireTime = anim->clipLength("fire") / rifle->fireAnimSpeed;
     const float boltTime = anim->clipLength("bolt");
@@ -376,7 +374,7 @@ TEST_F(KindsTest, TheSniperWaitsForFireAndBoltAndZoomsHard) {
 
 TEST_F(KindsTest, AimRaisesTheShieldInsteadOfZooming) {
   armBeforeWall();
-  game::shield* riot = carry<game::shield>("templates/weapons/shield.json", "shield", 12);
+  game::shield* riot = carry<game::shield>("riotshield", 12);
   ASSERT_NE(riot, nullptr);
   engine::GameObject* model = riot->shieldModel.get();
   ASSERT_NE(model, nullptr);

@@ -15,7 +15,7 @@ struct Burst : weapon_test::WeaponTest {
     // Aiming stills the look's idle sway, which would add a drift of its own.
     input.hold("Aim");
     world.run(static_cast<int>(fps), 1.0f / fps);
-    game::genericShooter* gun = shooter(weapon_test::kSmgSlot);
+    game::genericShooter* gun = shooter(weapon_test::slotOf("smg"));
     const int before = gun->currentammo;
     const float view = look->rotationY;
     input.hold("Fire1");

@@ -20,6 +20,7 @@
 #include "engine/physics/rigidbody.h"
 #include "engine/scene/registry.h"
 #include "game/player/camera_rotate.h"
+#include "game/state/weapon_catalogue.h"
 #include "game/weapons/baseball_bat.h"
 #include "game/weapons/bow.h"
 #include "game/weapons/chainsaw.h"
@@ -47,7 +48,6 @@ class HitCounter : public engine::Behaviour {
 ROTLINE_BEHAVIOUR(HitCounter) { t.method("Damage", &HitCounter::Damage); }
 
 constexpr const char* kRocket = "templates/weapons/rocket.json";
-constexpr int kRpgSlot = 22;
 
 class SpecialWeapons : public zombie_test::ZombieTest {
  protected:
@@ -79,15 +79,19 @@ class SpecialWeapons : public zombie_test::ZombieTest {
     seconds(0.5f);
   }
 
-  // The weapon of `file` in `slot`, shown as the inventory shows it, its ready clip done.
-  GameObject* equip(const std::string& file, int slot) {
+  // The catalogue's weapon `name` made as the inventory makes it and put in its slot, shown
+  // as the inventory shows it, its ready clip done.
+  GameObject* equip(const std::string& name) {
     // Only the weapon under test is in the hands: the player template carries its own set.
     for (const auto& carried : inventory->Weapons)
       if (GameObject* o = carried.get()) o->setActive(false);
-    GameObject* w =
-        engine::instantiate(world, engine::TemplateRef{file}, Vec3(0), engine::Quat(1, 0, 0, 0), weaponRoot);
-    EXPECT_NE(w, nullptr) << file;
+    const game::WeaponSlot* entry = game::WeaponCatalogue::instance().find(name);
+    EXPECT_NE(entry, nullptr) << name;
+    if (!entry) return nullptr;
+    GameObject* w = game::weaponselector::buildWeapon(world, *entry, *weaponRoot);
+    EXPECT_NE(w, nullptr) << name;
     if (!w) return nullptr;
+    const int slot = entry->index;
     w->setLocalPosition(Vec3(0.15f, -0.17f, 0.6f));
     inventory->Weapons.at(static_cast<std::size_t>(slot)) = w;
     inventory->currentweapon = inventory->weaponIndex = slot;
@@ -157,33 +161,26 @@ class SpecialWeapons : public zombie_test::ZombieTest {
 
 TEST_F(SpecialWeapons, EveryTemplateComesUpWiredUnderTheWeaponRoot) {
   struct Case {
-    const char* file;
-    int slot;
+    const char* name;
     int reserve;  // what the carried slot holds once the weapon is up
     bool usesRay;
   };
   const Case cases[] = {
-      {"templates/weapons/knife.json", 0, -1, true},
-      {"templates/weapons/baseballbat.json", 1, -1, true},
-      {"templates/weapons/bow.json", 2, 30, false},
-      {"templates/weapons/crossbow.json", 3, 20, false},
-      {"templates/weapons/chainsaw.json", 19, -1, false},
-      {"templates/weapons/rpg.json", kRpgSlot, 6, false},
-      {"templates/weapons/flamethrower.json", 24, 300, false},
-      {"templates/weapons/pulser.json", 25, 0, true},
-      {"templates/weapons/molotov.json", 27, 4, false},
+      {"knife", -1, true},          {"baseballbat", -1, true}, {"bow", 30, false},
+      {"crossbow", 20, false},      {"chainsaw", -1, false},   {"RPG", 6, false},
+      {"flamethrower", 300, false}, {"pulser", 0, true},       {"molotov", 4, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
+    SCOPED_TRACE(c.name);
     engine::LogCapture log;
-    GameObject* w = equip(c.file, c.slot);
+    GameObject* w = equip(c.name);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->layer(), 8);
     EXPECT_EQ(log.count(engine::LogLevel::Error), 0);
     for (const auto& r : log.records())
       EXPECT_FALSE(r.level >= engine::LogLevel::Warning && (r.tag == "anim" || r.tag == "scene")) << r.message;
     EXPECT_TRUE(crosshair->activeSelf());
-    EXPECT_EQ(inventory->WeaponsAmmo.at(static_cast<std::size_t>(c.slot)), c.reserve);
+    EXPECT_EQ(inventory->WeaponsAmmo.at(static_cast<std::size_t>(inventory->currentweapon)), c.reserve);
     if (auto* rpg = w->getComponent<game::RPG>()) {
       EXPECT_EQ(rpg->inventory.get(), inventory);
       EXPECT_EQ(inventory->currentammo, 1);
@@ -265,7 +262,7 @@ TEST_F(SpecialWeapons, ARocketPassesThroughThePlayer) {
 }
 
 TEST_F(SpecialWeapons, TheLauncherSpendsItsRocketAlongTheViewAndReloadsFromTheReserve) {
-  GameObject* w = equip("templates/weapons/rpg.json", kRpgSlot);
+  GameObject* w = equip("RPG");
   auto* rpg = w->getComponent<game::RPG>();
   GameObject* round = rpg->clipShell.get();
   ASSERT_TRUE(round && round->activeSelf());
@@ -285,7 +282,7 @@ TEST_F(SpecialWeapons, TheLauncherSpendsItsRocketAlongTheViewAndReloadsFromTheRe
   seconds(length * 0.5f + 0.1f);
   EXPECT_EQ(rpg->currentammo, 1);
   EXPECT_EQ(rpg->ammo, 5);
-  EXPECT_EQ(inventory->WeaponsAmmo[kRpgSlot], 5);
+  EXPECT_EQ(inventory->WeaponsAmmo[static_cast<std::size_t>(inventory->currentweapon)], 5);
   EXPECT_TRUE(round->activeSelf());
   seconds(length * 0.5f);
   EXPECT_FALSE(rpg->isreloading);
@@ -293,15 +290,13 @@ TEST_F(SpecialWeapons, TheLauncherSpendsItsRocketAlongTheViewAndReloadsFromTheRe
 
 TEST_F(SpecialWeapons, BladesHurtAZombieWithinReachOnly) {
   struct Case {
-    const char* file;
-    int slot;
+    const char* name;
     float reach;
     int damage;
   };
-  for (const Case c :
-       {Case{"templates/weapons/knife.json", 0, 2.2f, 60}, Case{"templates/weapons/baseballbat.json", 1, 2.6f, 120}}) {
-    SCOPED_TRACE(c.file);
-    GameObject* w = equip(c.file, c.slot);
+  for (const Case c : {Case{"knife", 2.2f, 60}, Case{"baseballbat", 2.6f, 120}}) {
+    SCOPED_TRACE(c.name);
+    GameObject* w = equip(c.name);
     lookDown(15.0f);
     GameObject* z = ahead(c.reach - 0.4f);
     const float before = zombie_test::flat(z->position(), player->position());
@@ -326,11 +321,11 @@ TEST_F(SpecialWeapons, BladesHurtAZombieWithinReachOnly) {
 }
 
 TEST_F(SpecialWeapons, ALongerDrawLoosesAHarderArrowThatSticks) {
-  equip("templates/weapons/bow.json", 2);
+  equip("bow");
   lookDown(6.0f);
   GameObject* z = ahead(6.0f);
   ASSERT_NE(tagAhead(*eye), "head");
-  auto* b = inventory->Weapons[2].get()->getComponent<game::bow>();
+  auto* b = inventory->Weapons[static_cast<std::size_t>(inventory->currentweapon)].get()->getComponent<game::bow>();
   hold(0.2f);
   seconds(1.0f);
   const int quick = 5000 - hp(z);
@@ -348,18 +343,17 @@ TEST_F(SpecialWeapons, ALongerDrawLoosesAHarderArrowThatSticks) {
 
 TEST_F(SpecialWeapons, TheSawAndTheFlameBurnOnlyWhatIsInReachWhileHeld) {
   struct Case {
-    const char* file;
-    int slot;
+    const char* name;
     Vec3 inside, beside, beyond;  // offsets from the player
     int perTick;
   };
   const Case cases[] = {
-      {"templates/weapons/chainsaw.json", 19, {0, 0, 1.3f}, {2.0f, 0, 0.5f}, {0, 0, 3.5f}, 15},
-      {"templates/weapons/flamethrower.json", 24, {0, 0, 5.0f}, {3.5f, 0, 4.0f}, {0, 0, 9.0f}, 12},
+      {"chainsaw", {0, 0, 1.3f}, {2.0f, 0, 0.5f}, {0, 0, 3.5f}, 15},
+      {"flamethrower", {0, 0, 5.0f}, {3.5f, 0, 4.0f}, {0, 0, 9.0f}, 12},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    GameObject* w = equip(c.file, c.slot);
+    SCOPED_TRACE(c.name);
+    GameObject* w = equip(c.name);
     lookDown(8.0f);
     const Vec3 p = player->position();
     GameObject* in = still(p + c.inside);
@@ -387,7 +381,7 @@ TEST_F(SpecialWeapons, TheSawAndTheFlameBurnOnlyWhatIsInReachWhileHeld) {
 }
 
 TEST_F(SpecialWeapons, ThePulserOverheatsThenCoolsBeforeItFiresAgain) {
-  GameObject* w = equip("templates/weapons/pulser.json", 25);
+  GameObject* w = equip("pulser");
   auto* gun = w->getComponent<game::pulser>();
   GameObject* target = world.createObject("Target");
   target->setPosition(eye->position() + Vec3(0, 0, 6));
@@ -425,7 +419,7 @@ TEST_F(SpecialWeapons, AMolotovFireBurnsOnlyTheZombiesStandingInIt) {
   EXPECT_EQ(count("FirePatch"), 0) << "it burns out";
 
   // Thrown: the bottle breaks on the ground ahead, leaves its fire there and one bottle goes.
-  GameObject* w = equip("templates/weapons/molotov.json", 27);
+  GameObject* w = equip("molotov");
   auto* m = w->getComponent<game::molotov>();
   input->press("Fire1");
   for (int i = 0; i < 240 && count("FirePatch") == 0; ++i) frames(1);

@@ -20,8 +20,8 @@ class ToolCutTest : public WeaponTest {
     seconds(1.5f);
     switchWeapon();
     seconds(1.5f);
-    EXPECT_EQ(inventory->currentweapon, weapon_test::kSmgSlot);
-    game::genericShooter* smg = shooter(weapon_test::kSmgSlot);
+    EXPECT_EQ(inventory->currentweapon, weapon_test::slotOf("smg"));
+    game::genericShooter* smg = shooter(weapon_test::slotOf("smg"));
     const int before = smg->currentammo;
     input.hold("Fire1");
     seconds(0.5f);
@@ -32,7 +32,8 @@ class ToolCutTest : public WeaponTest {
 
 TEST_F(ToolCutTest, AThrowCutByASwitchStillThrowsAndTheWeaponComesBackReady) {
   armAndSettle();
-  engine::GameObject* thrower = slot(weapon_test::kSmgSlot)->getComponent<game::genericShooter>()->grenadethrower.get();
+  engine::GameObject* thrower =
+      slot(weapon_test::slotOf("smg"))->getComponent<game::genericShooter>()->grenadethrower.get();
   ASSERT_NE(thrower, nullptr);
   const int grenades = inventory->grenade;
   tap("ThrowGrenade");

@@ -29,7 +29,6 @@ class DamageCounter : public engine::Behaviour {
 ROTLINE_BEHAVIOUR(DamageCounter) { t.method("Damage", &DamageCounter::Damage); }
 
 struct Gun {
-  int slot;
   const char* name;    // weaponName, the key prefix
   const char* object;  // its object under the weapon holder
   int pellets;         // rays per shot
@@ -37,13 +36,10 @@ struct Gun {
 };
 
 constexpr Gun kGuns[] = {
-    {kShotgun2Slot, "shotgun2", "Shotgun2", 8, "shot_shotgun"},
-    {kSluggerSlot, "slugger", "Slugger", 6, "shot_shotgun"},
-    {kCarbineSlot, "carbine", "Carbine", 1, "shot_rifle"},
-    {kCq16Slot, "CQ16", "CQ16", 1, "shot_rifle"},
-    {kScrifleSlot, "SCrifle", "SCrifle", 1, "shot_rifle"},
-    {kSmg3Slot, "smg3", "SMG3", 1, "shot_smg"},
-    {kM64cSlot, "m64C", "M64C", 1, "shot_rifle"},
+    {"shotgun2", "Shotgun2", 8, "shot_shotgun"}, {"slugger", "Slugger", 6, "shot_shotgun"},
+    {"carbine", "Carbine", 1, "shot_rifle"},     {"CQ16", "CQ16", 1, "shot_rifle"},
+    {"SCrifle", "SCrifle", 1, "shot_rifle"},     {"smg3", "SMG3", 1, "shot_smg"},
+    {"m64C", "M64C", 1, "shot_rifle"},
 };
 
 void PrintTo(const Gun& gun, std::ostream* out) { *out << gun.object; }
@@ -53,7 +49,8 @@ class WeaponTemplateTest : public WeaponTest, public ::testing::WithParamInterfa
 TEST_P(WeaponTemplateTest, ItFiresOneShotOfItsPelletsFromTheCameraCentre) {
   const Gun gun = GetParam();
   const std::string name = gun.name;
-  set(game::GameConfiguration::gameSelectedWeapon, gun.slot);
+  const int carried = slotOf(name);
+  set(game::GameConfiguration::gameSelectedWeapon, carried);
   set(name + "damage", 35);
   set(name + "clip", 12);
   set(name + "range", 60);
@@ -66,11 +63,11 @@ TEST_P(WeaponTemplateTest, ItFiresOneShotOfItsPelletsFromTheCameraCentre) {
   auto* counter = wall->addComponent<DamageCounter>();
   seconds(1.5f);
 
-  engine::GameObject* weapon = slot(gun.slot);
+  engine::GameObject* weapon = slot(carried);
   ASSERT_NE(weapon, nullptr);
   EXPECT_EQ(weapon->name(), gun.object);
   ASSERT_TRUE(weapon->activeInHierarchy());
-  game::genericShooter* firearm = shooter(gun.slot);
+  game::genericShooter* firearm = shooter(carried);
   ASSERT_NE(firearm, nullptr);
   EXPECT_FLOAT_EQ(firearm->damage, 35.0f);
   EXPECT_EQ(firearm->clipSize, 12);
@@ -112,10 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Guns, WeaponTemplateTest, ::testing::ValuesIn(kGuns),
 class MeleeToolTest : public zombie_test::ZombieTest {};
 
 TEST_F(MeleeToolTest, MeleeShowsTheToolStrikesOnceHidesItAndHurtsNoZombie) {
-  game::GameConfiguration::SetIntegerGameKeyValue(game::GameConfiguration::gameSelectedWeapon, kSmgSlot);
-  game::GameConfiguration::SetIntegerGameKeyValue("smgdamage", 60);
-  game::GameConfiguration::SetIntegerGameKeyValue("smgclip", 40);
-  game::GameConfiguration::SetIntegerGameKeyValue("smgrange", 150);
+  giveFirstRunWeapons();  // the smg in the hands
   buildSession({10, 0.1f, -6});
   seconds(1.5f);
   engine::GameObject* tool = player->findChild("Head/Camera/WeaponRoot/MeleeTool");

@@ -2,30 +2,32 @@
 // The player template with its weapons in the test arena, the HUD's ammunition and grenade
 // labels and a crosshair wired into the inventory, and a weapon camera for the aim zoom.
 #include <string>
+#include <string_view>
 
 #include "../player/player_fixture.h"
 #include "engine/render/render_scene.h"
+#include "game/state/weapon_catalogue.h"
 #include "game/weapons/generic_shooter.h"
 #include "game/weapons/raycast_fire.h"
 #include "game/weapons/weapon_selector.h"
 
 namespace weapon_test {
 
-// The store's weapon numbers (docs/weapons.md); the player template has 29 slots.
-inline constexpr int kSlotCount = 29;
-inline constexpr int kKnifeSlot = 0;
-inline constexpr int kPistolSlot = 4;
-inline constexpr int kShotgun2Slot = 7;
-inline constexpr int kSluggerSlot = 8;
-inline constexpr int kCarbineSlot = 9;
-inline constexpr int kCq16Slot = 10;
-inline constexpr int kScrifleSlot = 11;
-inline constexpr int kSmg3Slot = 12;
-inline constexpr int kSmgSlot = 13;
-inline constexpr int kM64cSlot = 14;
-inline constexpr int kChainsawSlot = 19;
-inline constexpr int kSurvivalSlot = 26;
-inline constexpr int kBonusSlot = 28;
+inline const game::WeaponCatalogue& catalogue() { return game::WeaponCatalogue::instance(); }
+
+// The slot (the store's weapon number) of a weapon of the catalogue.
+inline int slotOf(std::string_view weaponName) {
+  const game::WeaponSlot* s = catalogue().find(weaponName);
+  if (!s) ADD_FAILURE() << "no weapon \"" << weaponName << "\" in the catalogue";
+  return s ? s->index : -1;
+}
+
+// The catalogue's first-run weapon keys: the selection, the inventory flags and stats of a
+// new player's weapons.
+inline void giveFirstRunWeapons() {
+  for (const auto& [key, value] : catalogue().firstRunKeys())
+    game::GameConfiguration::SetIntegerGameKeyValue(key, value);
+}
 
 class WeaponTest : public player_test::PlayerTest {
  protected:
@@ -35,15 +37,9 @@ class WeaponTest : public player_test::PlayerTest {
   engine::GameObject* crosshair = nullptr;
   engine::render::Camera* weaponCamera = nullptr;
 
-  // First-run keys of a new player unless the test changed them before arming.
-  void SetUp() override {
-    set("pistol", 1);
-    set("smg", 1);
-    set(game::GameConfiguration::gameSelectedWeapon, kSmgSlot);
-    set("smgdamage", 60);
-    set("smgclip", 40);
-    set("smgrange", 150);
-  }
+  // First-run weapon keys of a new player (the smg carried, the pistol beside it) unless
+  // the test changed them before arming.
+  void SetUp() override { giveFirstRunWeapons(); }
   static void set(const std::string& key, int value) {
     game::GameConfiguration::SetIntegerGameKeyValue(key.c_str(), value);
   }

@@ -1,9 +1,11 @@
-// The in-session inventory on the real player: its slot table, the carried slot by mode and
-// selection, the switching rotation from the inventory flags, left-bracket switching (with
-// its one-pass end), the ammunition and grenade texts and the grenade pickup.
+// The in-session inventory on the real player: its slot table made from the weapon catalogue,
+// the carried slot by mode and selection, the switching rotation from the inventory flags
+// (which no other key joins), left-bracket switching (with its one-pass end), the ammunition
+// and grenade texts, the grenade pickup, and a session without a catalogue.
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/input/scripted_input.h"
 #include "engine/physics/collider.h"
 #include "game/session/wave_manager.h"
 #include "game/weapons/grenade_pickup.h"
@@ -22,10 +24,10 @@ TEST_F(WeaponTest, TheModeOrTheStoreSelectionPicksTheCarriedSlot) {
   struct Case {
     int levelType, selected, slot;
   };
-  for (const Case c :
-       {Case{0, kSmgSlot, kSmgSlot}, Case{0, kPistolSlot, kPistolSlot}, Case{0, kShotgun2Slot, kShotgun2Slot},
-        Case{0, kM64cSlot, kM64cSlot}, Case{5, kPistolSlot, kPistolSlot}, Case{1, kPistolSlot, kBonusSlot},
-        Case{2, kPistolSlot, kSurvivalSlot}}) {
+  const int smg = slotOf("smg"), pistol = slotOf("pistol"), shotgun2 = slotOf("shotgun2"), m64c = slotOf("m64C");
+  for (const Case c : {Case{0, smg, smg}, Case{0, pistol, pistol}, Case{0, shotgun2, shotgun2}, Case{0, m64c, m64c},
+                       Case{5, pistol, pistol}, Case{1, pistol, catalogue().bonusSlot()},
+                       Case{2, pistol, catalogue().survivalSlot()}}) {
     SCOPED_TRACE("level type " + std::to_string(c.levelType) + " selected " + std::to_string(c.selected));
     testing_support::GameWorld other;
     // Each case in a world of its own, with the keys of the test.
@@ -42,11 +44,7 @@ TEST_F(WeaponTest, TheModeOrTheStoreSelectionPicksTheCarriedSlot) {
     EXPECT_EQ(inv->currentweapon, c.slot);
     EXPECT_EQ(inv->weaponIndex, c.slot);
     EXPECT_EQ(inv->grenade, 10);
-    // The modes' own weapons may not be wired yet: a stand-in shows whether that slot is
-    // the one brought up.
-    ASSERT_EQ(inv->Weapons.size(), static_cast<std::size_t>(kSlotCount));
-    auto& carried = inv->Weapons[static_cast<std::size_t>(c.slot)];
-    if (!carried) carried = p->findChild("Head/Camera/WeaponRoot/Carbine");
+    ASSERT_EQ(inv->Weapons.size(), static_cast<std::size_t>(catalogue().size()));
     other.runSeconds(0.6f);
     engine::GameObject* shown = inv->Weapons[static_cast<std::size_t>(c.slot)].get();
     ASSERT_NE(shown, nullptr);
@@ -58,31 +56,45 @@ TEST_F(WeaponTest, TheModeOrTheStoreSelectionPicksTheCarriedSlot) {
   }
 }
 
-TEST_F(WeaponTest, TheSlotTableFollowsTheStoresWeaponNumbers) {
+TEST_F(WeaponTest, EverySlotOfTheCatalogueHoldsItsWeaponUnderTheHolder) {
   arm();
-  const std::vector<std::string> names = {
-      "knife",        "baseballbat", "bow",         "crossbow", "pistol",  "revolver", "shotgun", "shotgun2",
-      "slugger",      "carbine",     "CQ16",        "SCrifle",  "smg3",    "smg",      "m64C",    "sniper",
-      "AMRifle",      "HMG",         "thumper",     "chainsaw", "akimbo",  "shield",   "RPG",     "minigun",
-      "flamethrower", "pulser",      "survivalgun", "molotov",  "bonusgun"};
-  ASSERT_EQ(names.size(), static_cast<std::size_t>(kSlotCount));
-  EXPECT_EQ(inventory->weaponNames, names);
-  ASSERT_EQ(inventory->Weapons.size(), names.size());
-  ASSERT_EQ(inventory->WeaponsAmmo.size(), names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    SCOPED_TRACE(names[i]);
-    const bool noAmmo = i == kKnifeSlot || i == 1 || i == kChainsawSlot;
-    EXPECT_EQ(inventory->WeaponsAmmo[i], noAmmo ? -1 : 0);
-    // Every slot holds its weapon under the weapon holder, named by its keys' prefix.
+  const std::vector<game::WeaponSlot>& slots = catalogue().slots();
+  ASSERT_EQ(inventory->weaponNames.size(), slots.size());
+  ASSERT_EQ(inventory->Weapons.size(), slots.size());
+  ASSERT_EQ(inventory->WeaponsAmmo.size(), slots.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) {
+    const game::WeaponSlot& s = slots[i];
+    SCOPED_TRACE(s.weaponName);
+    EXPECT_EQ(inventory->weaponNames[i], s.weaponName);
+    EXPECT_EQ(inventory->WeaponsAmmo[i], s.reserve);
     engine::GameObject* weapon = inventory->Weapons[i].get();
     ASSERT_NE(weapon, nullptr);
     EXPECT_EQ(weapon->parent(), player->findChild("Head/Camera/WeaponRoot"));
-    const auto* firearm = weapon->getComponent<game::genericShooter>();
-    const auto* special = weapon->getComponent<game::specialWeapon>();
-    ASSERT_TRUE(firearm || special);
-    EXPECT_EQ(firearm ? firearm->weaponName : special->weaponName, names[i]);
     EXPECT_FALSE(weapon->activeSelf()) << "hidden until selected";
+    bool ofItsKind = false;
+    for (const auto& b : weapon->behaviours())
+      ofItsKind = ofItsKind || (b->typeInfo() && b->typeInfo()->name == s.kind);
+    EXPECT_TRUE(ofItsKind) << s.kind;
+    // The catalogue names the keys: the prefix, and whether the stats are read at all.
+    if (const auto* firearm = weapon->getComponent<game::genericShooter>()) {
+      EXPECT_EQ(firearm->weaponName, s.weaponName);
+      EXPECT_EQ(firearm->withoutPurchaseInit, !s.statKeys);
+    } else {
+      const auto* special = weapon->getComponent<game::specialWeapon>();
+      ASSERT_NE(special, nullptr);
+      EXPECT_EQ(special->weaponName, s.weaponName);
+      EXPECT_FALSE(s.statKeys) << "a special weapon reads no stat keys";
+    }
   }
+}
+
+TEST_F(WeaponTest, ASlotWhoseTemplateDoesNotBuildStaysEmptyAndSaysWhy) {
+  arm();
+  game::WeaponSlot broken = *catalogue().find("carbine");
+  broken.templatePath = "templates/weapons/no_such_gun.json";
+  engine::LogCapture log;
+  EXPECT_EQ(game::weaponselector::buildWeapon(world, broken, *player->findChild("Head/Camera/WeaponRoot")), nullptr);
+  EXPECT_EQ(log.count(engine::LogLevel::Error, "slot 9 (carbine) has no weapon"), 1);
 }
 
 TEST_F(WeaponTest, OnlyFlagsOfExactlyOneJoinTheRotation) {
@@ -97,69 +109,92 @@ TEST_F(WeaponTest, OnlyFlagsOfExactlyOneJoinTheRotation) {
 }
 
 TEST_F(WeaponTest, LeftBracketWalksTheRotationAndWrapsPastTheLowSlots) {
+  const int smgSlot = slotOf("smg"), pistolSlot = slotOf("pistol");
+  ASSERT_EQ(catalogue().wrapSlot(), pistolSlot);
   armAndSettle();
-  ASSERT_TRUE(slot(kSmgSlot)->activeSelf());
+  ASSERT_TRUE(slot(smgSlot)->activeSelf());
   engine::AudioSource* sounds = inventory->myaudio.get();
   ASSERT_NE(sounds, nullptr);
 
   input.pressKey(engine::Key::LeftBracket);
   frames(1);
-  EXPECT_EQ(inventory->weaponIndex, kPistolSlot) << "after 28 the search goes on at 4";
+  EXPECT_EQ(inventory->weaponIndex, pistolSlot) << "after the last slot the search goes on at the wrap slot";
   EXPECT_FALSE(inventory->canswitch);
   EXPECT_TRUE(sounds->isPlaying());
   EXPECT_EQ(sounds->clip.name, "weapon_switch");
   // A second press while switching does nothing.
   input.pressKey(engine::Key::LeftBracket);
   frames(1);
-  EXPECT_EQ(inventory->weaponIndex, kPistolSlot);
+  EXPECT_EQ(inventory->weaponIndex, pistolSlot);
   seconds(0.5f);
   EXPECT_TRUE(inventory->canswitch);
-  EXPECT_TRUE(slot(kPistolSlot)->activeSelf());
-  EXPECT_FALSE(slot(kSmgSlot)->activeSelf());
-  EXPECT_EQ(inventory->currentweapon, kSmgSlot) << "switching keeps the carried slot";
+  EXPECT_TRUE(slot(pistolSlot)->activeSelf());
+  EXPECT_FALSE(slot(smgSlot)->activeSelf());
+  EXPECT_EQ(inventory->currentweapon, smgSlot) << "switching keeps the carried slot";
 
   input.pressKey(engine::Key::LeftBracket);
   frames(1);
   seconds(0.6f);
-  EXPECT_EQ(inventory->weaponIndex, kSmgSlot);
-  EXPECT_TRUE(slot(kSmgSlot)->activeSelf());
-  EXPECT_FALSE(slot(kPistolSlot)->activeSelf());
+  EXPECT_EQ(inventory->weaponIndex, smgSlot);
+  EXPECT_TRUE(slot(smgSlot)->activeSelf());
+  EXPECT_FALSE(slot(pistolSlot)->activeSelf());
 
   // Not on a ladder.
   pc->climbladder = true;
   input.pressKey(engine::Key::LeftBracket);
   frames(1);
   EXPECT_TRUE(inventory->canswitch);
-  EXPECT_EQ(inventory->weaponIndex, kSmgSlot);
+  EXPECT_EQ(inventory->weaponIndex, smgSlot);
+}
+
+// The riot shield's keys are its own: with one shield protection left ("shield" 1) it once
+// counted as in the inventory, and the switch landed on a dry riot shield.
+TEST_F(WeaponTest, OneShieldProtectionLeftKeepsTheSwitchOffTheRiotShield) {
+  set(game::GameConfiguration::shieldKey, 1);
+  armAndSettle();
+  const int riot = slotOf("riotshield");
+  ASSERT_GE(riot, 0);
+  EXPECT_FALSE(inventory->HaveWeapons.at(static_cast<std::size_t>(riot)));
+  std::vector<int> visited;
+  for (int press = 0; press < 4; ++press) {
+    input.pressKey(engine::Key::LeftBracket);
+    frames(1);
+    seconds(0.6f);
+    visited.push_back(inventory->weaponIndex);
+    EXPECT_FALSE(slot(riot)->activeSelf());
+  }
+  EXPECT_EQ(visited, (std::vector<int>{slotOf("pistol"), slotOf("smg"), slotOf("pistol"), slotOf("smg")}));
 }
 
 TEST_F(WeaponTest, ASearchThatFindsNothingEndsAfterOnePass) {
+  const int smgSlot = slotOf("smg");
   set("smg", 0);
   set("pistol", 0);
   set("knife", 1);  // slot 0: reached only from among the low slots
   armAndSettle();
-  EXPECT_EQ(inventory->nextInRotation(kSmgSlot), -1);
+  EXPECT_EQ(inventory->nextInRotation(smgSlot), -1);
   EXPECT_EQ(inventory->nextInRotation(2), -1) << "from 2 the search passes 3 and then wraps to 4";
   EXPECT_EQ(inventory->nextInRotation(-1), 0);
   input.pressKey(engine::Key::LeftBracket);
   frames(2);
-  EXPECT_EQ(inventory->weaponIndex, kSmgSlot);
+  EXPECT_EQ(inventory->weaponIndex, smgSlot);
   EXPECT_TRUE(inventory->canswitch);
-  EXPECT_TRUE(slot(kSmgSlot)->activeSelf());
+  EXPECT_TRUE(slot(smgSlot)->activeSelf());
 }
 
 TEST_F(WeaponTest, TheHudShowsClipSlashReserveAndTheGrenades) {
+  const int smgSlot = slotOf("smg");
   armAndSettle();
-  game::genericShooter* smg = shooter(kSmgSlot);
+  game::genericShooter* smg = shooter(smgSlot);
   EXPECT_EQ(ammoText->text, "40 / " + std::to_string(smg->ammo));
-  EXPECT_EQ(inventory->WeaponsAmmo[kSmgSlot], smg->ammo);
+  EXPECT_EQ(inventory->WeaponsAmmo[smgSlot], smg->ammo);
   EXPECT_EQ(grenadeText->text, "10");
   inventory->grenade = 7;
-  inventory->WeaponsAmmo[kSmgSlot] = -1;
+  inventory->WeaponsAmmo[smgSlot] = -1;
   frames(1);
   EXPECT_EQ(grenadeText->text, "7");
   EXPECT_EQ(ammoText->text, "");
-  inventory->WeaponsAmmo[kSmgSlot] = 5;
+  inventory->WeaponsAmmo[smgSlot] = 5;
   frames(1);
   EXPECT_EQ(ammoText->text, "40 / 5");
 }
@@ -180,8 +215,9 @@ TEST(GameplayWeapons, ANewPlayerCarriesTheSmgWithItsStatsAndTheHudShowsIt) {
     engine::World& world = game.world();
     auto* inv = world.findObjectOfType<game::weaponselector>();
     ASSERT_NE(inv, nullptr);
-    EXPECT_EQ(inv->currentweapon, kSmgSlot);
-    engine::GameObject* smgObject = inv->Weapons[kSmgSlot].get();
+    const int smgSlot = slotOf("smg");
+    EXPECT_EQ(inv->currentweapon, smgSlot);
+    engine::GameObject* smgObject = inv->Weapons[static_cast<std::size_t>(smgSlot)].get();
     ASSERT_NE(smgObject, nullptr);
     EXPECT_TRUE(smgObject->activeInHierarchy());
     auto* smg = smgObject->getComponent<game::genericShooter>();
@@ -198,6 +234,41 @@ TEST(GameplayWeapons, ANewPlayerCarriesTheSmgWithItsStatsAndTheHudShowsIt) {
   game::ZombieUIManager::instance = nullptr;
   EXPECT_EQ(logs.count(engine::LogLevel::Error), 0);
   EXPECT_EQ(logs.count(engine::LogLevel::Warning, "weapon"), 0);
+}
+
+// A missing catalogue is reported, and the session plays on without weapons.
+TEST(GameplayWeapons, WithoutACatalogueTheSessionCarriesNoWeaponsAndPlaysOn) {
+  game::WaveManager::instance = nullptr;
+  game::ZombieUIManager::instance = nullptr;
+  engine::LogCapture logs;
+  game::WeaponCatalogue::install(game::WeaponCatalogue::load("data/no_weapons_here.json"));
+  {
+    testing_support::GameWorld game;
+    game.store().setInt(game::GameConfiguration::gameHealthKey, 100);
+    ASSERT_TRUE(game.loadScene(2));
+    auto& input = game.world().system<engine::Input>().addSource<engine::ScriptedInput>();
+    game.runSeconds(1.0f);
+    input.hold("Fire1");
+    input.pressKey(engine::Key::LeftBracket);
+    game.runSeconds(1.0f);
+    auto* inv = game.world().findObjectOfType<game::weaponselector>();
+    ASSERT_NE(inv, nullptr);
+    EXPECT_TRUE(inv->Weapons.empty());
+    EXPECT_EQ(inv->nextInRotation(inv->weaponIndex), -1);
+    EXPECT_EQ(inv->grenadetext->text, "10");
+    EXPECT_FALSE(game::GameConfiguration::HasKey("smg")) << "no weapon keys without a catalogue";
+    EXPECT_GT(game::GameConfiguration::GetIntegerGameKeyValue(game::GameConfiguration::gameCashKey), 0)
+        << "the other first-run keys are written";
+  }
+  game::WeaponCatalogue::reset();
+  game::WaveManager::instance = nullptr;
+  game::ZombieUIManager::instance = nullptr;
+  int reported = 0;
+  for (const auto& r : logs.records())
+    if (r.level == engine::LogLevel::Error && r.tag == "weapons" &&
+        r.message.find("data/no_weapons_here.json") != std::string::npos)
+      ++reported;
+  EXPECT_EQ(reported, 1);
 }
 
 TEST_F(WeaponTest, AGrenadePickupGivesOneGrenadeOnceAndGoes) {

@@ -14,7 +14,7 @@ namespace weapon_test {
 
 TEST_F(WeaponTest, TheCarriedWeaponTakesItsStatsFromTheStoreKeys) {
   armAndSettle();
-  game::genericShooter* smg = shooter(kSmgSlot);
+  game::genericShooter* smg = shooter(slotOf("smg"));
   ASSERT_NE(smg, nullptr);
   EXPECT_FLOAT_EQ(smg->damage, 60.0f);
   EXPECT_FLOAT_EQ(smg->range, 150.0f);
@@ -29,9 +29,9 @@ TEST_F(WeaponTest, TheCarriedWeaponTakesItsStatsFromTheStoreKeys) {
 }
 
 TEST_F(WeaponTest, MissingKeysGiveAnUnloadedWeapon) {
-  set(game::GameConfiguration::gameSelectedWeapon, kPistolSlot);
+  set(game::GameConfiguration::gameSelectedWeapon, slotOf("pistol"));
   armAndSettle();
-  game::genericShooter* pistol = shooter(kPistolSlot);
+  game::genericShooter* pistol = shooter(slotOf("pistol"));
   EXPECT_FLOAT_EQ(pistol->damage, 0.0f);
   EXPECT_FLOAT_EQ(pistol->range, 0.0f);
   EXPECT_EQ(pistol->clipSize, 0);
@@ -50,8 +50,8 @@ TEST_F(WeaponTest, MissingKeysGiveAnUnloadedWeapon) {
 
 TEST_F(WeaponTest, HoldingFireShootsAtTheFireClipsRate) {
   armAndSettle();
-  game::genericShooter* smg = shooter(kSmgSlot);
-  const auto* anim = slot(kSmgSlot)->getComponent<engine::Animation>();
+  game::genericShooter* smg = shooter(slotOf("smg"));
+  const auto* anim = slot(slotOf("smg"))->getComponent<engine::Animation>();
   const float period = anim->clipLength(smg->fireAnim) / smg->fireAnimSpeed;
   ASSERT_GT(period, 0.0f);
   // Frames are whole: a shot can start only on the first frame after the clip ended.
@@ -76,8 +76,8 @@ TEST_F(WeaponTest, ReloadTakesAFullClipFromTheReserveAndHoldsTheSwitch) {
     int left, clip, reserve, clipAfter, reserveAfter;
   };
   armAndSettle();
-  game::genericShooter* smg = shooter(kSmgSlot);
-  const float length = slot(kSmgSlot)->getComponent<engine::Animation>()->clipLength(smg->reloadAnim);
+  game::genericShooter* smg = shooter(slotOf("smg"));
+  const float length = slot(slotOf("smg"))->getComponent<engine::Animation>()->clipLength(smg->reloadAnim);
   ASSERT_GT(length, 0.0f);
   for (const Case c : {Case{3, 30, 100, 30, 70}, Case{3, 30, 12, 12, 0}}) {
     SCOPED_TRACE(std::to_string(c.reserve));
@@ -92,7 +92,7 @@ TEST_F(WeaponTest, ReloadTakesAFullClipFromTheReserveAndHoldsTheSwitch) {
     seconds(length * 0.5f + 0.05f);
     EXPECT_EQ(smg->currentammo, c.clipAfter);
     EXPECT_EQ(smg->ammo, c.reserveAfter);
-    EXPECT_EQ(inventory->WeaponsAmmo[kSmgSlot], c.reserveAfter);
+    EXPECT_EQ(inventory->WeaponsAmmo[slotOf("smg")], c.reserveAfter);
     EXPECT_TRUE(smg->isreloading);
     seconds(length * 0.5f + 0.05f);
     EXPECT_FALSE(smg->isreloading);
@@ -110,7 +110,7 @@ TEST_F(WeaponTest, ReloadTakesAFullClipFromTheReserveAndHoldsTheSwitch) {
 
 TEST_F(WeaponTest, ADryWeaponRefusesToReloadAndOnlyClicks) {
   armAndSettle();
-  game::genericShooter* smg = shooter(kSmgSlot);
+  game::genericShooter* smg = shooter(slotOf("smg"));
   engine::AudioSource* handling = smg->myAudioSource.get();
   ASSERT_NE(handling, nullptr);
   smg->currentammo = 0;
@@ -133,10 +133,10 @@ TEST_F(WeaponTest, ADryWeaponRefusesToReloadAndOnlyClicks) {
 
 TEST_F(WeaponTest, AimingZoomsBothCamerasTightensTheSpreadAndHidesTheCrosshair) {
   arm();
-  shooter(kSmgSlot)->weaponcamera = weaponCamera;
+  shooter(slotOf("smg"))->weaponcamera = weaponCamera;
   land();
   seconds(1.5f);
-  game::genericShooter* smg = shooter(kSmgSlot);
+  game::genericShooter* smg = shooter(slotOf("smg"));
   auto* world_camera = camera->getComponent<engine::render::Camera>();
   EXPECT_NEAR(world_camera->fieldOfView, 65.0f, 0.01f);
   EXPECT_TRUE(crosshair->activeSelf());
@@ -149,7 +149,7 @@ TEST_F(WeaponTest, AimingZoomsBothCamerasTightensTheSpreadAndHidesTheCrosshair) 
   seconds(3.0f);
   EXPECT_NEAR(world_camera->fieldOfView, 45.0f, 0.2f);
   EXPECT_NEAR(weaponCamera->fieldOfView, 20.0f, 0.2f);
-  EXPECT_LT(glm::length(slot(kSmgSlot)->localPosition() - smg->aimposition), 1e-3f);
+  EXPECT_LT(glm::length(slot(slotOf("smg"))->localPosition() - smg->aimposition), 1e-3f);
   // Aimed shots still leave the middle of the view, under the crosshair.
   const engine::GameObject& origin = smg->weaponfirer->gameObject();
   EXPECT_LT(glm::length(origin.position() - camera->position()), 0.01f);
@@ -216,7 +216,7 @@ namespace weapon_test {
 
 TEST_F(WeaponTest, RunningStopsFiringAndAimingAndHidesTheCrosshair) {
   armAndSettle();
-  game::genericShooter* smg = shooter(kSmgSlot);
+  game::genericShooter* smg = shooter(slotOf("smg"));
   input.setAxis("Vertical", 1.0f);
   input.hold("Fire2");
   seconds(0.5f);
@@ -244,9 +244,9 @@ namespace weapon_test {
 
 TEST_F(WeaponTest, AThrowNeedsAGrenadeAndASecondSinceTheLast) {
   armAndSettle();
-  engine::GameObject* thrower = world.createObject("Thrower", slot(kSmgSlot));
+  engine::GameObject* thrower = world.createObject("Thrower", slot(slotOf("smg")));
   thrower->setActive(false);
-  shooter(kSmgSlot)->grenadethrower = thrower;
+  shooter(slotOf("smg"))->grenadethrower = thrower;
   auto level = [&] { return static_cast<float>(world.time().timeSinceLevelLoad()); };
 
   input.press("ThrowGrenade");
@@ -282,16 +282,17 @@ TEST_F(WeaponTest, TheShotOriginShakeFollowsTheWeaponThatFires) {
   armAndSettle();
   auto* shake = world.findObjectOfType<game::CameraShake>();
   ASSERT_NE(shake, nullptr);
-  game::raycastfire* smgOrigin = shooter(kSmgSlot)->weaponfirer.get();
+  game::raycastfire* smgOrigin = shooter(slotOf("smg"))->weaponfirer.get();
   const engine::Vec3 smgRest = smgOrigin->gameObject().localPosition();
   tap("Fire1");
   EXPECT_EQ(shake->camTransform.get(), smgOrigin);
 
   input.pressKey(engine::Key::LeftBracket);
   seconds(1.5f);
-  ASSERT_TRUE(slot(kM64cSlot)->activeSelf());
+  ASSERT_TRUE(slot(slotOf("m64C"))->activeSelf());
   tap("Fire1");
-  EXPECT_EQ(shake->camTransform.get(), shooter(kM64cSlot)->weaponfirer.get()) << "the carried weapon's origin shakes";
+  EXPECT_EQ(shake->camTransform.get(), shooter(slotOf("m64C"))->weaponfirer.get())
+      << "the carried weapon's origin shakes";
   EXPECT_LT(glm::length(smgOrigin->gameObject().localPosition() - smgRest), 1e-6f) << "the old one is left at rest";
 }
 

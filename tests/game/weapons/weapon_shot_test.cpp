@@ -20,6 +20,7 @@
 #include "game/player/camera_rotate.h"
 #include "game/weapons/melee_weapon.h"
 #include "game/weapons/raycast_fire.h"
+#include "weapon_fixture.h"
 
 namespace weapon_test {
 
@@ -298,10 +299,7 @@ namespace weapon_test {
 class PlayerShotTest : public zombie_test::ZombieTest {};
 
 TEST_F(PlayerShotTest, TheCarriedSmgHurtsAZombieInStepsOfItsDamage) {
-  game::GameConfiguration::SetIntegerGameKeyValue(game::GameConfiguration::gameSelectedWeapon, 13);
-  game::GameConfiguration::SetIntegerGameKeyValue("smgdamage", 60);
-  game::GameConfiguration::SetIntegerGameKeyValue("smgclip", 40);
-  game::GameConfiguration::SetIntegerGameKeyValue("smgrange", 150);
+  weapon_test::giveFirstRunWeapons();  // the smg, at 60 a hit
   buildSession({10, 0.1f, -6});
   seconds(1.5f);
   GameObject* z = spawn("walker", {10, 0, 2}, 180.0f, 5000);
