@@ -6,13 +6,13 @@
 #include "engine/core/log.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
+#include "game/economy/progression.h"
 #include "game/frontend/ui_loading.h"
 #include "game/player/camera_rotate.h"
 #include "game/player/find_player.h"
 #include "game/player/player_controller.h"
 #include "game/player/player_rotate.h"
 #include "game/session/wave_manager.h"
-#include "game/state/achievements.h"
 #include "game/state/ads_manager.h"
 #include "game/state/game_configuration.h"
 #include "game/state/sound_manager.h"
@@ -27,21 +27,18 @@ constexpr const char* kFromMainMenuKey = "fromMainMenu";
 constexpr float kDefaultSensitivity = 2.0f;
 constexpr float kShieldSeconds = 10.0f;
 constexpr float kShieldHitpoints = 10000.0f;
-constexpr int kWinsPerRank = 3;
-constexpr int kBonusUnlockStages = 8;
-constexpr int kSurvivalUnlockStages = 5;
 constexpr int kMenuScene = 1;
 constexpr int kGameplayScene = 2;
 
 using GC = GameConfiguration;
 
 int key(const char* name) { return GC::GetIntegerGameKeyValue(name); }
-void addTo(const char* name, int amount) { GC::SetIntegerGameKeyValue(name, key(name) + amount); }
 
 void setText(const engine::Handle<engine::ui::Text>& label, const std::string& text) {
   if (label) label->text = text;
 }
 void setText(const engine::Handle<engine::ui::Text>& label, int value) { setText(label, std::to_string(value)); }
+void setText(const engine::Handle<engine::ui::Text>& label, long long value) { setText(label, std::to_string(value)); }
 void show(const engine::Handle<engine::GameObject>& object, bool on) {
   if (object) object->setActive(on);
 }
@@ -98,6 +95,9 @@ ROTLINE_BEHAVIOUR(ZombieUIManager) {
   t.field("LevelUpScreen", &ZombieUIManager::LevelUpScreen);
   t.field("cash_levelUp_Txt", &ZombieUIManager::cash_levelUp_Txt);
   t.field("gold_reward_levelUp_Txt", &ZombieUIManager::gold_reward_levelUp_Txt);
+  t.field("btn_doubleReward", &ZombieUIManager::btn_doubleReward);
+  t.field("txt_doubleReward", &ZombieUIManager::txt_doubleReward);
+  t.field("doubleRewardUsedText", &ZombieUIManager::doubleRewardUsedText);
   t.field("bonusGameCmpltPnl", &ZombieUIManager::bonusGameCmpltPnl);
   t.field("bonusZombieKilled", &ZombieUIManager::bonusZombieKilled);
   t.field("bonusTotalCash_txt", &ZombieUIManager::bonusTotalCash_txt);
@@ -136,6 +136,8 @@ void ZombieUIManager::awake() {
   const PlayerParts me = findPlayer(world());
   if (!player) player = me.yawLook;
   cameraLook_ = me.pitchLook;
+  rewardTables = RewardTables::load();
+  if (txt_doubleReward) doubleRewardLabel_ = txt_doubleReward->text;
   // The first wave's banner.
   invoke("WarningShow", 5.0f);
 }
@@ -180,6 +182,10 @@ WaveManager* ZombieUIManager::waves() const {
 }
 
 int ZombieUIManager::draw(int lo, int hi) { return rewardDraw ? rewardDraw(lo, hi) : world().random().range(lo, hi); }
+
+Progression ZombieUIManager::economy() {
+  return Progression(rewardTables, [this](int lo, int hi) { return draw(lo, hi); });
+}
 
 void ZombieUIManager::setZombieCount(const std::string& text) { setText(zombieCount, text); }
 
@@ -259,46 +265,26 @@ void ZombieUIManager::MissionComplete() {
   setText(missionNum_txt, key(GC::gamePlayerLevelKey));
   if (WaveManager* w = waves()) setText(zombieKilled, w->total_zombies);
 
-  const int a = draw(400, 800);
-  setText(headshot_Txt, a);
-  const int b = draw(300, 700);
-  setText(health_rewardTxt, b);
-  totalCash += a + b;
-  addTo(GC::gameCashKey, totalCash);
+  const StageWin win = economy().winStage(totalCash);
+  setText(headshot_Txt, win.headshotCash);
+  setText(health_rewardTxt, win.healthCash);
+  totalCash = win.sceneCash;
   setText(totalCash_txt, totalCash);
-
-  gold = draw(1, 6);
-  addTo(GC::gameGoldKey, gold);
+  gold = win.gold;
   setText(totalGold_rewardTxt, gold);
-
-  addTo(GC::gameRankValueKey, 1);
-  if (key(GC::gameRankValueKey) == kWinsPerRank) {
-    addTo(Achievements::rankReachedKey, 1);
-    addTo(GC::gameRankNumKey, 1);
-    GC::SetIntegerGameKeyValue(GC::gameRankValueKey, 0);
+  doubleReward_ = win.doubleReward;
+  showDoubleRewardOffer(false);
+  if (win.rankUp) {
     show(LevelUpScreen, true);
-    const int rankCash = key(GC::gameRankNumKey) * 1000;
-    addTo(GC::gameCashKey, rankCash);
-    setText(cash_levelUp_Txt, rankCash);
-    const int rankGold = draw(10, 31);
-    addTo(GC::gameGoldKey, rankGold);
-    setText(gold_reward_levelUp_Txt, rankGold);
+    setText(cash_levelUp_Txt, win.rankCash);
+    setText(gold_reward_levelUp_Txt, win.rankGold);
   }
-  setText(rank_text, key(GC::gameRankNumKey) + 1);
+  setText(rank_text, static_cast<long long>(Progression::rank()) + 1);
   invoke("AdDelay", 4.0f);
 }
 
 void ZombieUIManager::simpleGameCompleteHome() {
-  addTo(GC::gamePlayerLevelKey, 1);
-  // A locked mode counts completed stages; an unlocked one waits to be launched.
-  if (key(GC::bonusAvailKey) == 0) {
-    addTo(GC::bonusLevelsKey, 1);
-    if (key(GC::bonusLevelsKey) == kBonusUnlockStages) GC::SetIntegerGameKeyValue(GC::bonusAvailKey, 1);
-  }
-  if (key(GC::surviavlcAvailKey) == 0) {
-    addTo(GC::survivalLevelsKey, 1);
-    if (key(GC::survivalLevelsKey) == kSurvivalUnlockStages) GC::SetIntegerGameKeyValue(GC::surviavlcAvailKey, 1);
-  }
+  economy().completeStage();
   show(loadingSampleScrn, true);
   world().time().timeScale = 1.0f;
   invoke("AdDelay", 4.0f);
@@ -307,6 +293,7 @@ void ZombieUIManager::simpleGameCompleteHome() {
 }
 
 void ZombieUIManager::OnClickWatchDoubleRewardAd() {
+  if (!doubleReward_.open) return;
   if (AdsManager* ads = AdsManager::Instance.get()) {
     engine::Handle<ZombieUIManager> self = this;
     ads->ShowRewardedVideo([self] {
@@ -315,14 +302,21 @@ void ZombieUIManager::OnClickWatchDoubleRewardAd() {
   }
 }
 
-// The single amounts were paid at the win; this pays the doubled ones on top.
+// The single amounts were paid at the win; this pays the doubled ones on top, once per win.
 void ZombieUIManager::DoubleReward() {
-  totalCash *= 2;
-  addTo(GC::gameCashKey, totalCash);
-  gold *= 2;
-  addTo(GC::gameGoldKey, gold);
+  RoundPay paid;
+  if (!economy().payDoubleReward(doubleReward_, paid)) return;
+  totalCash = paid.cash;
+  gold = paid.gold;
   setText(totalCash_txt, totalCash);
   setText(totalGold_rewardTxt, gold);
+  showDoubleRewardOffer(true);
+}
+
+// Pressable while the offer is open; the label says "used" only once the reward was paid.
+void ZombieUIManager::showDoubleRewardOffer(bool used) {
+  if (btn_doubleReward) btn_doubleReward->interactable = doubleReward_.open;
+  setText(txt_doubleReward, used ? doubleRewardUsedText : doubleRewardLabel_);
 }
 
 void ZombieUIManager::startBonusMissionComplete() { startRoutine(BonusMissionComplete()); }
@@ -330,8 +324,7 @@ void ZombieUIManager::startBonusMissionComplete() { startRoutine(BonusMissionCom
 engine::Routine ZombieUIManager::BonusMissionComplete() {
   ++bonusCompleteCalls;
   engine::log::info(kTag, "bonus round over");
-  GC::SetIntegerGameKeyValue(GC::bonusAvailKey, 0);
-  GC::SetIntegerGameKeyValue(GC::bonusLevelsKey, 0);
+  Progression::relockBonus();
   // The routine may run on another object; the HUD can go first.
   engine::Handle<ZombieUIManager> self = this;
   co_await engine::wait(2.0f);
@@ -340,16 +333,9 @@ engine::Routine ZombieUIManager::BonusMissionComplete() {
   show(bonusGameCmpltPnl, true);
   const int kills = waves() ? waves()->total_zombies : 0;
   setText(bonusZombieKilled, kills);
-  addTo(GC::gameCashKey, 100 * kills);
-  setText(bonusTotalCash_txt, 100 * kills);
-  const int bonusGold = draw(1, 6);
-  addTo(GC::gameGoldKey, bonusGold);
-  setText(BonusTotalGold_rewardTxt, bonusGold);
-  addTo(GC::gameRankValueKey, 1);
-  if (key(GC::gameRankValueKey) == kWinsPerRank) {
-    addTo(GC::gameRankNumKey, 1);
-    GC::SetIntegerGameKeyValue(GC::gameRankValueKey, 0);
-  }
+  const RoundPay paid = economy().payBonusRound(kills);
+  setText(bonusTotalCash_txt, paid.cash);
+  setText(BonusTotalGold_rewardTxt, paid.gold);
   invoke("AdDelay", 4.0f);
 }
 
@@ -358,10 +344,7 @@ void ZombieUIManager::startMissionFailed() { startRoutine(MissionFailed()); }
 engine::Routine ZombieUIManager::MissionFailed() {
   ++missionFailedCalls;
   engine::log::info(kTag, "mission failed");
-  if (key(GC::gameLevelTypeKey) == 2) {
-    GC::SetIntegerGameKeyValue(GC::surviavlcAvailKey, 0);
-    GC::SetIntegerGameKeyValue(GC::survivalLevelsKey, 0);
-  }
+  if (key(GC::gameLevelTypeKey) == 2) Progression::relockSurvival();
   engine::Handle<ZombieUIManager> self = this;
   const int revivesAtDeath = revives_;
   co_await engine::wait(0.5f);
@@ -369,13 +352,11 @@ engine::Routine ZombieUIManager::MissionFailed() {
   if (AdsManager* ads = AdsManager::Instance.get()) ads->ShowInterstitial();
   playClip(3);
   show(gameFailPnl, true);
-  const int a = draw(50, 200);
-  setText(headshot_Txt, a);
-  const int b = draw(50, 150);
-  setText(health_rewardTxt, b);
-  addTo(GC::gameCashKey, a + b);
-  setText(totalCash_txt, a + b);
-  const int shown[] = {a, b, a + b};
+  const Consolation paid = economy().payConsolation();
+  setText(headshot_Txt, paid.headshotCash);
+  setText(health_rewardTxt, paid.healthCash);
+  setText(totalCash_txt, paid.total);
+  const int shown[] = {paid.headshotCash, paid.healthCash, paid.total};
   for (std::size_t i = 0; i < failRewardTxts.size() && i < 3; ++i) setText(failRewardTxts[i], shown[i]);
   co_await engine::wait(2.0f);
   if (!self) co_return;

@@ -3,9 +3,11 @@
 // cover, wave system, first wave banner), the labels other session code writes, pause,
 // sound and look-sensitivity controls, the shield, and the three outcome panels (stage
 // complete with rewards and rank progress, bonus complete, mission failed with the revive
-// offer). Rewards go to the store the moment they are shown. Every scene field may be left
-// empty: the HUD then simply skips that label or panel.
+// offer). What a session earns is reckoned and paid by the economy (Progression, Wallet)
+// the moment it is shown; the HUD only calls it and shows the amounts. Every scene field may
+// be left empty: the HUD then simply skips that label or panel.
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,8 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/slider.h"
+#include "game/economy/progression.h"
+#include "game/economy/reward_tables.h"
 
 namespace game {
 
@@ -71,6 +75,11 @@ class ZombieUIManager : public engine::Behaviour {
   engine::Handle<engine::GameObject> LevelUpScreen;
   engine::Handle<engine::ui::Text> cash_levelUp_Txt;
   engine::Handle<engine::ui::Text> gold_reward_levelUp_Txt;
+  // The double-reward offer: once its reward is paid the button stops taking presses and its
+  // label says so.
+  engine::Handle<engine::ui::Button> btn_doubleReward;
+  engine::Handle<engine::ui::Text> txt_doubleReward;
+  std::string doubleRewardUsedText = "DOUBLED";
 
   engine::Handle<engine::GameObject> bonusGameCmpltPnl;
   engine::Handle<engine::ui::Text> bonusZombieKilled;
@@ -92,6 +101,9 @@ class ZombieUIManager : public engine::Behaviour {
   // Reward draws: lo inclusive, hi exclusive. Empty uses the world's random; tests set it to
   // pick the amounts.
   std::function<int(int lo, int hi)> rewardDraw;
+  // The reward tables, read from data/economy.json at creation; null when that file is
+  // missing or broken (the session then pays nothing). Tests may put their own.
+  std::shared_ptr<const RewardTables> rewardTables;
 
   void awake() override;
   void start() override;
@@ -135,12 +147,17 @@ class ZombieUIManager : public engine::Behaviour {
  private:
   void applySensitivity(float value);
   int draw(int lo, int hi);
+  Progression economy();
+  void showDoubleRewardOffer(bool used);
   void leaveTo(int sceneIndex);
   WaveManager* waves() const;
 
   engine::Handle<camerarotate> cameraLook_;
   // Raised by each revive: a failed routine that sees it change skips its freeze.
   int revives_ = 0;
+  // The last stage win's double reward, and the offer button's label as the scene made it.
+  DoubleRewardOffer doubleReward_;
+  std::string doubleRewardLabel_;
 };
 
 // On the player's pain-flash image: its animation ends by switching the image off.

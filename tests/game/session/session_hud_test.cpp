@@ -1,12 +1,18 @@
-// The session HUD's outcomes and controls on a hand-built HUD, and the loading panel on the
-// real scenes.
+// The session HUD's outcomes and controls on a hand-built HUD and on the real gameplay
+// scene, and the loading panel on the real scenes. The reward rules themselves are tested in
+// tests/game/economy; here the HUD shows what the economy paid.
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <limits>
 #include <utility>
 
+#include "engine/ads/simulated_ad_network.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
+#include "engine/core/paths.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
 #include "engine/ui/graphic.h"
@@ -18,9 +24,10 @@
 #include "game/player/player_rotate.h"
 #include "game/session/wave_manager.h"
 #include "game/session/zombie_ui_manager.h"
-#include "game/state/achievements.h"
+#include "game/state/ads_manager.h"
 #include "game/state/game_configuration.h"
 #include "support/game_world.h"
+#include "support/temp_dir.h"
 
 using engine::GameObject;
 using engine::ui::Text;
@@ -30,6 +37,7 @@ using game::ZombieUIManager;
 namespace {
 
 using GC = GameConfiguration;
+constexpr int kIntMax = std::numeric_limits<int>::max();
 
 int key(const char* name) { return GC::GetIntegerGameKeyValue(name); }
 void setKey(const char* name, int v) { GC::SetIntegerGameKeyValue(name, v); }
@@ -110,6 +118,9 @@ class HudTest : public ::testing::Test {
                                {&ZombieUIManager::gameFailPnl, "Failed"}})
       hud->*field = panel(name);
     for (const char* name : {"FailRewardA", "FailRewardB", "FailCash"}) hud->failRewardTxts.push_back(label(name));
+    hud->btn_doubleReward = world.createObject("DoubleReward", hudObject)->addComponent<engine::ui::Button>();
+    hud->txt_doubleReward = label("DoubleRewardLabel");
+    hud->txt_doubleReward->text = "DOUBLE REWARD";
     hud->shield = world.createObject("ShieldButton", hudObject)->addComponent<engine::ui::Button>();
     hud->sens_sldr = world.createObject("Sensitivity", hudObject)->addComponent<engine::ui::Slider>();
     hud->soundsImg = world.createObject("SoundButton", hudObject)->addComponent<engine::ui::Image>();
@@ -176,6 +187,18 @@ TEST_F(HudTest, StageWinPaysOnceAndTheDoubleRewardPaysTheDoubledAmountsOnTop) {
   hud->OnClickWatchDoubleRewardAd();
   EXPECT_EQ(key(GC::gameCashKey), 1000);
 
+  EXPECT_TRUE(hud->btn_doubleReward->interactable);
+  EXPECT_EQ(hud->txt_doubleReward->text, "DOUBLE REWARD");
+
+  hud->DoubleReward();
+  EXPECT_EQ(key(GC::gameCashKey), 2800);
+  EXPECT_EQ(key(GC::gameGoldKey), 19);
+  EXPECT_EQ(hud->totalCash_txt->text, "1800");
+  EXPECT_EQ(hud->totalGold_rewardTxt->text, "6");
+  EXPECT_FALSE(hud->btn_doubleReward->interactable);
+  EXPECT_EQ(hud->txt_doubleReward->text, "DOUBLED");
+
+  // One double reward per win: a second reward pays nothing and shows the same amounts.
   hud->DoubleReward();
   EXPECT_EQ(key(GC::gameCashKey), 2800);
   EXPECT_EQ(key(GC::gameGoldKey), 19);
@@ -183,52 +206,93 @@ TEST_F(HudTest, StageWinPaysOnceAndTheDoubleRewardPaysTheDoubledAmountsOnTop) {
   EXPECT_EQ(hud->totalGold_rewardTxt->text, "6");
 }
 
-TEST_F(HudTest, TheThirdWinInARankRaisesItWithARankReward) {
-  struct Case {
-    int rankBefore;
-    int rankCash;
-  };
-  for (const Case c : {Case{0, 1000}, Case{1, 2000}}) {
-    SCOPED_TRACE(c.rankBefore);
-    ZombieUIManager::instance = nullptr;
-    buildHud();
-    frames(1);
-    setKey(GC::gameCashKey, 0);
-    setKey(GC::gameGoldKey, 0);
-    setKey(GC::gameRankNumKey, c.rankBefore);
-    setKey(GC::gameRankValueKey, 2);
-    setKey(game::Achievements::rankReachedKey, 0);
+TEST_F(HudTest, ADoubledWinAtTheTopOfTheBalanceStopsAtTheIntMaximum) {
+  buildHud();
+  controlDraws();
+  frames(1);
+  setKey(GC::gameCashKey, kIntMax - 10);
+  setKey(GC::gameGoldKey, kIntMax - 1);
+  draws = {500, 426, 5};
+  hud->MissionComplete();
+  EXPECT_EQ(key(GC::gameCashKey), kIntMax);
+  EXPECT_EQ(key(GC::gameGoldKey), kIntMax);
+  EXPECT_EQ(hud->totalCash_txt->text, "926");
+  for (int i = 0; i < 3; ++i) hud->DoubleReward();
+  EXPECT_EQ(key(GC::gameCashKey), kIntMax);
+  EXPECT_EQ(key(GC::gameGoldKey), kIntMax);
+  EXPECT_EQ(hud->totalCash_txt->text, "1852") << "doubled once, not 3704";
+  EXPECT_EQ(hud->totalGold_rewardTxt->text, "10");
+}
 
-    hud->MissionComplete();
-    EXPECT_EQ(key(GC::gameRankNumKey), c.rankBefore + 1);
-    EXPECT_EQ(key(GC::gameRankValueKey), 0);
-    EXPECT_EQ(key(game::Achievements::rankReachedKey), 1);
-    EXPECT_TRUE(hud->LevelUpScreen->activeSelf());
-    EXPECT_EQ(number(hud->cash_levelUp_Txt.get()), c.rankCash);
-    const int a = number(hud->headshot_Txt.get()), b = number(hud->health_rewardTxt.get());
-    EXPECT_TRUE(a >= 400 && a <= 799 && b >= 300 && b <= 699) << a << " " << b;
-    EXPECT_EQ(key(GC::gameCashKey), a + b + c.rankCash);
-    const int rankGold = number(hud->gold_reward_levelUp_Txt.get());
-    EXPECT_TRUE(rankGold >= 10 && rankGold <= 30) << rankGold;
-    EXPECT_EQ(key(GC::gameGoldKey), hud->gold + rankGold);
-    EXPECT_EQ(hud->rank_text->text, std::to_string(c.rankBefore + 2));
-    world.destroy(hudObject);
-    frames(1);
-  }
+TEST_F(HudTest, ABrokenEconomyFileShowsTheOutcomesAndPaysNothing) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir / "data");
+  std::ofstream(dir / "data/economy.json") << R"({"stage": {"gold": [5, 1]}})";
+  engine::setAssetRoot(dir.path());
+  engine::clearDataFileCache();
+  engine::LogCapture logs;
+  buildHud();
+  frames(1);
+  engine::setAssetRoot({});
+  engine::clearDataFileCache();
+  EXPECT_EQ(hud->rewardTables, nullptr);
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, "data/economy.json: /stage/gold"), 1);
+  seconds(0.6f);  // past the start sequence's wake-up, so the stand-in wave manager stays asleep
+  fakeWaves(9);
+  setKey(GC::gameCashKey, 300);
+  setKey(GC::gameGoldKey, 5);
+  setKey(GC::gamePlayerLevelKey, 2);
+
+  hud->MissionComplete();
+  EXPECT_TRUE(hud->gameCmpltPnl->activeSelf());
+  EXPECT_EQ(hud->totalCash_txt->text, "0");
+  EXPECT_FALSE(hud->btn_doubleReward->interactable);
+  EXPECT_EQ(hud->txt_doubleReward->text, "DOUBLE REWARD") << "nothing was doubled";
+  hud->DoubleReward();
+  hud->startBonusMissionComplete();
+  hud->startMissionFailed();
+  seconds(2.1f);
+  EXPECT_TRUE(hud->bonusGameCmpltPnl->activeSelf());
+  EXPECT_EQ(hud->bonusTotalCash_txt->text, "0");
+  EXPECT_TRUE(hud->gameFailPnl->activeSelf());
+  EXPECT_EQ(hud->failRewardTxts[2]->text, "0");
+  hud->simpleGameCompleteHome();
+  EXPECT_EQ(key(GC::gameCashKey), 300);
+  EXPECT_EQ(key(GC::gameGoldKey), 5);
+  EXPECT_EQ(key(GC::gameRankValueKey), 0);
+  EXPECT_EQ(key(GC::bonusLevelsKey), 0);
+  EXPECT_EQ(key(GC::gamePlayerLevelKey), 3) << "the next stage can still be played";
+}
+
+TEST_F(HudTest, TheThirdWinInARankShowsTheRankUpWithItsReward) {
+  buildHud();
+  frames(1);
+  setKey(GC::gameCashKey, 0);
+  setKey(GC::gameGoldKey, 0);
+  setKey(GC::gameRankNumKey, 1);
+  setKey(GC::gameRankValueKey, 2);
+
+  hud->MissionComplete();
+  EXPECT_TRUE(hud->LevelUpScreen->activeSelf());
+  const int a = number(hud->headshot_Txt.get()), b = number(hud->health_rewardTxt.get());
+  const int rankCash = number(hud->cash_levelUp_Txt.get()), rankGold = number(hud->gold_reward_levelUp_Txt.get());
+  EXPECT_EQ(rankCash, 2000);
+  EXPECT_TRUE(rankGold >= 10 && rankGold <= 30) << rankGold;
+  EXPECT_EQ(key(GC::gameCashKey), a + b + rankCash) << "the labels show what was paid";
+  EXPECT_EQ(key(GC::gameGoldKey), hud->gold + rankGold);
+  EXPECT_EQ(hud->rank_text->text, "3");
 }
 
 TEST_F(HudTest, LeavingACompletedStageCountsTowardsTheLockedModes) {
   buildHud();
   frames(1);
   setKey(GC::gamePlayerLevelKey, 1);
-  for (int stage = 1; stage <= 8; ++stage) {
-    hud->simpleGameCompleteHome();
-    EXPECT_EQ(key(GC::surviavlcAvailKey), stage >= 5 ? 1 : 0) << stage;
-    EXPECT_EQ(key(GC::bonusAvailKey), stage >= 8 ? 1 : 0) << stage;
-  }
-  EXPECT_EQ(key(GC::survivalLevelsKey), 5) << "an unlocked mode's counter stands still";
-  EXPECT_EQ(key(GC::bonusLevelsKey), 8);
-  EXPECT_EQ(key(GC::gamePlayerLevelKey), 9);
+  setKey(GC::survivalLevelsKey, 4);
+  hud->simpleGameCompleteHome();
+  EXPECT_EQ(key(GC::surviavlcAvailKey), 1) << "the fifth stage unlocks survival";
+  EXPECT_EQ(key(GC::bonusAvailKey), 0);
+  EXPECT_EQ(key(GC::bonusLevelsKey), 1);
+  EXPECT_EQ(key(GC::gamePlayerLevelKey), 2);
   EXPECT_EQ(key("fromMainMenu"), 1);
   EXPECT_TRUE(hud->loadingSampleScrn->activeSelf());
   EXPECT_TRUE(hud->loadingPnl->activeSelf());
@@ -283,10 +347,8 @@ TEST_F(HudTest, BonusRoundPaysPerKillTwoSecondsLaterAndRelocksBonus) {
   const int g = number(hud->BonusTotalGold_rewardTxt.get());
   EXPECT_TRUE(g >= 1 && g <= 5) << g;
   EXPECT_EQ(key(GC::gameGoldKey), g);
-  // Rank progress without the stage panel's notice or reward.
+  // The rank steps (tests/game/economy), but the stage panel's rank-up notice stays hidden.
   EXPECT_EQ(key(GC::gameRankNumKey), 1);
-  EXPECT_EQ(key(GC::gameRankValueKey), 0);
-  EXPECT_EQ(key(game::Achievements::rankReachedKey), 0);
   EXPECT_FALSE(hud->LevelUpScreen->activeSelf());
 }
 
@@ -482,6 +544,61 @@ TEST_F(HudTest, AnEmptyHudSurvivesEveryOperation) {
   seconds(3.0f);
   EXPECT_EQ(hud->missionFailedCalls, 1);
   EXPECT_EQ(hud->bonusCompleteCalls, 1);
+}
+
+// The fault as a player met it: the panel's button, a real rewarded video, and the network
+// reporting the reward again later (the ad service keeps the callback).
+TEST(GameplayHud, TheDoubleRewardIsPaidOnceAndItsButtonSaysSo) {
+  ZombieUIManager::instance = nullptr;
+  game::WaveManager::instance = nullptr;
+  testing_support::GameWorld game;
+  game.store().setInt(GC::gameLevelTypeKey, 0);
+  game.store().setInt(GC::gamePlayerLevelKey, 1);
+  game.store().setInt(GC::gameHealthKey, 100);
+  ASSERT_TRUE(game.loadScene(2));
+  game.runSeconds(1.0f);
+  ZombieUIManager* hud = ZombieUIManager::instance.get();
+  game::AdsManager* ads = game::AdsManager::Instance.get();
+  ASSERT_TRUE(hud && ads && ads->simulated());
+  ASSERT_TRUE(hud->btn_doubleReward && hud->txt_doubleReward) << "the scene wires the offer's button and label";
+  ASSERT_TRUE(ads->HasRewardedVideo());
+  const std::string offerLabel = hud->txt_doubleReward->text;
+  EXPECT_EQ(offerLabel, "DOUBLE REWARD");
+
+  GC::SetIntegerGameKeyValue(GC::gameCashKey, 100);
+  GC::SetIntegerGameKeyValue(GC::gameGoldKey, 10);
+  hud->MissionComplete();
+  const int win = hud->totalCash, winGold = hud->gold;
+  ASSERT_GT(win, 0);
+  EXPECT_TRUE(hud->btn_doubleReward->isInteractable());
+
+  auto watch = [&] {
+    game.runSeconds(5.5f);
+    ads->simulated()->close();
+    game.runFrames(1);
+  };
+  hud->btn_doubleReward->onClick.invoke();
+  watch();
+  EXPECT_EQ(key(GC::gameCashKey), 100 + 3 * win);
+  EXPECT_EQ(key(GC::gameGoldKey), 10 + 3 * winGold);
+  EXPECT_EQ(hud->totalCash_txt->text, std::to_string(2 * win));
+  EXPECT_FALSE(hud->btn_doubleReward->isInteractable());
+  EXPECT_EQ(hud->txt_doubleReward->text, "DOUBLED");
+
+  // Pressed again, and rewarded again by the network: nothing more is paid or shown.
+  const int rewardsBefore = ads->simulated()->rewardsPaid();
+  hud->OnClickWatchDoubleRewardAd();
+  game.runFrames(1);
+  EXPECT_EQ(ads->simulated()->showing(), engine::SimulatedAdNetwork::Showing::None) << "no video for a used offer";
+  game.runSeconds(1.0f);
+  ads->sdk().showRewardedVideo();
+  watch();
+  EXPECT_EQ(ads->simulated()->rewardsPaid(), rewardsBefore + 1);
+  EXPECT_EQ(key(GC::gameCashKey), 100 + 3 * win);
+  EXPECT_EQ(key(GC::gameGoldKey), 10 + 3 * winGold);
+  EXPECT_EQ(hud->totalCash_txt->text, std::to_string(2 * win));
+  ZombieUIManager::instance = nullptr;
+  game::WaveManager::instance = nullptr;
 }
 
 TEST(DamageTexture, TheFlashEndsByHidingItsObject) {
