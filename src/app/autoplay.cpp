@@ -272,7 +272,7 @@ void Autoplay::manageWeapon(engine::InputFrame& frame, engine::GameObject& playe
   if (!inventory) return;
   // What the HUD's ammunition text shows: the clip and the reserve.
   const int clip = inventory->currentammo;
-  const int reserve = inventory->carriedReserve();
+  const int reserve = inventory->reserveInHand();
   if (inventory->weaponIndex != clipFullSlot_) {
     clipFullSlot_ = inventory->weaponIndex;
     clipFull_ = clip;

@@ -112,6 +112,8 @@ engine::Routine weaponselector::selectWeapon(int index) {
   co_await engine::wait(kSwitchTime);
   if (engine::GameObject* previous = slotObject(previousWeapon)) previous->setActive(false);
   if (engine::GameObject* next = slotObject(index)) {
+    // Before it shows: its first appearance adds its reserve to its own slot.
+    inHand = index;
     next->setActive(true);
     next->broadcastMessage("doNormal");
   }
@@ -131,20 +133,22 @@ int weaponselector::nextInRotation(int from) const {
   return -1;
 }
 
-int weaponselector::carriedReserve() const {
-  if (currentweapon < 0 || currentweapon >= static_cast<int>(WeaponsAmmo.size())) return 0;
-  return WeaponsAmmo[static_cast<std::size_t>(currentweapon)];
+// Reserves are kept per weapon, under the slot in the hands: kept under the carried slot, a
+// switch showed the pistol with the smg's reserve and the smg came back with the pistol's.
+int weaponselector::reserveInHand() const {
+  if (inHand < 0 || inHand >= static_cast<int>(WeaponsAmmo.size())) return 0;
+  return WeaponsAmmo[static_cast<std::size_t>(inHand)];
 }
 
 void weaponselector::InitCurrentWeaponAmmo(int amountAmmo) {
   if (WeaponsAmmo.empty()) WeaponsAmmo.assign(Weapons.size(), 0);
-  if (currentweapon < 0 || currentweapon >= static_cast<int>(WeaponsAmmo.size())) return;
-  WeaponsAmmo[static_cast<std::size_t>(currentweapon)] += amountAmmo;
+  if (inHand < 0 || inHand >= static_cast<int>(WeaponsAmmo.size())) return;
+  WeaponsAmmo[static_cast<std::size_t>(inHand)] += amountAmmo;
 }
 
 void weaponselector::UpdateCurrentWeaponAmmo(int amountAmmo) {
-  if (currentweapon < 0 || currentweapon >= static_cast<int>(WeaponsAmmo.size())) return;
-  WeaponsAmmo[static_cast<std::size_t>(currentweapon)] = amountAmmo;
+  if (inHand < 0 || inHand >= static_cast<int>(WeaponsAmmo.size())) return;
+  WeaponsAmmo[static_cast<std::size_t>(inHand)] = amountAmmo;
 }
 
 void weaponselector::showAIM(bool show) {
@@ -173,7 +177,7 @@ void weaponselector::update() {
     }
   }
 
-  const int reserve = carriedReserve();
+  const int reserve = reserveInHand();
   if (currentammo != oldAmmo || reserve != oldTotalAmmo) {
     oldAmmo = currentammo;
     oldTotalAmmo = reserve;

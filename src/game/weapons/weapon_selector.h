@@ -44,8 +44,11 @@ class weaponselector : public engine::Behaviour {
   engine::Handle<engine::GameObject> AIM;
   int oldAmmo = -1;
   int oldTotalAmmo = -1;
-  int currentweapon = 0;
-  int weaponIndex = 0;
+  int currentweapon = 0;  // the slot carried into the session
+  int weaponIndex = 0;    // the slot the switch last chose
+  // The slot whose weapon is out in the hands (shown last by a switch): its reserve is the
+  // one the HUD shows and its reloads take from.
+  int inHand = -1;
   engine::Handle<playercontroller> playercontrol;
 
   static constexpr float kSwitchTime = 0.5f;
@@ -63,8 +66,8 @@ class weaponselector : public engine::Behaviour {
   // The slot the left-bracket switch goes to from `from`, or -1 when no slot qualifies in
   // one pass.
   int nextInRotation(int from) const;
-  // The carried slot's reserve, or 0 when that slot does not exist.
-  int carriedReserve() const;
+  // The reserve of the weapon in the hands, or 0 when there is none.
+  int reserveInHand() const;
 
   // Makes a slot's weapon from its template under `holder`, hidden, with the catalogue's key
   // prefix and stat rule; null (logged) when the template does not build.

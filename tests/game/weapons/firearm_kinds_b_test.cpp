@@ -76,6 +76,7 @@ class KindsTest : public WeaponTest {
     gun->setLocalPosition(kind->normalposition);
     gun->setLocalRotation({1, 0, 0, 0});
     anim = gun->getComponent<engine::Animation>();
+    inventory->inHand = static_cast<int>(kCarried);  // in the hands as a switch would put it
     gun->setActive(true);
     seconds(1.2f);
     return kind;

@@ -94,7 +94,7 @@ class SpecialWeapons : public zombie_test::ZombieTest {
     const int slot = entry->index;
     w->setLocalPosition(Vec3(0.15f, -0.17f, 0.6f));
     inventory->Weapons.at(static_cast<std::size_t>(slot)) = w;
-    inventory->currentweapon = inventory->weaponIndex = slot;
+    inventory->currentweapon = inventory->weaponIndex = inventory->inHand = slot;
     w->setActive(true);
     w->broadcastMessage("doNormal");
     seconds(1.0f);

@@ -20,7 +20,7 @@ class ToolCutTest : public WeaponTest {
     seconds(1.5f);
     switchWeapon();
     seconds(1.5f);
-    EXPECT_EQ(inventory->currentweapon, weapon_test::slotOf("smg"));
+    EXPECT_EQ(inventory->inHand, weapon_test::slotOf("smg"));
     game::genericShooter* smg = shooter(weapon_test::slotOf("smg"));
     const int before = smg->currentammo;
     input.hold("Fire1");

@@ -147,6 +147,31 @@ TEST_F(WeaponTest, LeftBracketWalksTheRotationAndWrapsPastTheLowSlots) {
   EXPECT_EQ(inventory->weaponIndex, smgSlot);
 }
 
+// The HUD shows the weapon in the hands with its own clip and reserve, and a switch back brings
+// the first weapon's own figures back.
+TEST_F(WeaponTest, EachWeaponShowsItsOwnClipAndReserveAcrossSwitches) {
+  const int smgSlot = slotOf("smg"), pistolSlot = slotOf("pistol");
+  set("pistoldamage", 30);
+  set("pistolclip", 12);
+  set("pistolrange", 100);
+  armAndSettle();
+  frames(2);
+  const std::string smgLabel = ammoText->text;
+  EXPECT_EQ(smgLabel, game::ammoLabel(40, inventory->WeaponsAmmo.at(static_cast<std::size_t>(smgSlot))));
+  for (int round = 0; round < 2; ++round) {
+    input.pressKey(engine::Key::LeftBracket);
+    seconds(1.5f);
+    ASSERT_EQ(inventory->inHand, pistolSlot);
+    EXPECT_EQ(ammoText->text, game::ammoLabel(12, inventory->WeaponsAmmo.at(static_cast<std::size_t>(pistolSlot))))
+        << "round " << round;
+    EXPECT_NE(ammoText->text, smgLabel);
+    input.pressKey(engine::Key::LeftBracket);
+    seconds(1.5f);
+    ASSERT_EQ(inventory->inHand, smgSlot);
+    EXPECT_EQ(ammoText->text, smgLabel) << "round " << round << ": the smg came back with other figures";
+  }
+}
+
 // The riot shield's keys are its own: with one shield protection left ("shield" 1) it once
 // counted as in the inventory, and the switch landed on a dry riot shield.
 TEST_F(WeaponTest, OneShieldProtectionLeftKeepsTheSwitchOffTheRiotShield) {
