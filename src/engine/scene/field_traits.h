@@ -3,6 +3,7 @@
 // number, flag, string, vector, colour, rotation, a reference to another object of the same
 // file (by path), a behaviour on such an object, a template file, a named asset, a list of
 // any of these, or a record that describes its own fields.
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/math.h"
+#include "engine/scene/data_file.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/object.h"
 #include "engine/scene/value.h"
@@ -22,20 +24,6 @@ namespace engine {
 struct FieldInfo;
 template <class Owner, class Base>
 class Fields;
-
-// A data file error: the file, the JSON pointer of the offending value, and what is wrong.
-class DataError : public std::runtime_error {
- public:
-  DataError(std::string file, std::string pointer, const std::string& what)
-      : std::runtime_error(file + ": " + (pointer.empty() ? "/" : pointer) + ": " + what),
-        file_(std::move(file)),
-        pointer_(std::move(pointer)) {}
-  const std::string& file() const { return file_; }
-  const std::string& pointer() const { return pointer_; }
-
- private:
-  std::string file_, pointer_;
-};
 
 // A template file, instantiated with World-level helpers (see scene_loader.h).
 struct TemplateRef {
@@ -50,9 +38,6 @@ struct AssetRef {
   bool empty() const { return name.empty(); }
   bool operator==(const AssetRef&) const = default;
 };
-
-// A key as one step of a JSON pointer ("~" and "/" escaped), for error messages.
-std::string escapeJsonPointer(std::string_view key);
 
 class LoadContext {
  public:
@@ -75,8 +60,6 @@ class LoadContext {
     std::string saved;
   };
 };
-
-std::string describeJson(const nlohmann::json& j);
 
 template <class F, class Enable = void>
 struct FieldTraits;
@@ -108,7 +91,9 @@ struct FieldTraits<N, std::enable_if_t<std::is_floating_point_v<N>>> {
   static const char* kind() { return "number"; }
   static void read(N& out, const nlohmann::json& j, LoadContext& ctx) {
     if (!j.is_number()) ctx.fail("expected a number, got " + describeJson(j));
-    out = j.get<N>();
+    const N v = j.get<N>();
+    if (!std::isfinite(v)) ctx.fail("number out of range: " + describeJson(j));
+    out = v;
   }
 };
 

@@ -146,7 +146,7 @@ TEST_F(LoaderTest, BrokenFilesNameFileAndPointerAndLeaveTheCurrentScene) {
       {R"({"objects": [{"name": "X", "behaviours": [{"type": "Spawner", "fields": {"speed": 1}}]}]})",
        "has no field \"speed\""},
       {R"({"objects": [{"name": "X", "template": "../../etc/passwd"}]})", "relative to the assets folder"},
-      {R"({"objects": [{"name": "X", "template": "templates/missing.json"}]})", "cannot open"},
+      {R"({"objects": [{"name": "X", "template": "templates/missing.json"}]})", "no such file"},
       {R"({"objects": [ {"name": )", "malformed JSON"},
   };
   for (const auto& c : cases) {
