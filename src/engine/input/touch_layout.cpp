@@ -40,9 +40,9 @@ Vec2 canvasPoint(const DataNode& n, TouchAnchor anchor, Vec2 reference) {
   return p;
 }
 
-TouchButtonSpec readButton(const DataNode& n, Vec2 reference) {
+TouchButton readButton(const DataNode& n, Vec2 reference) {
   n.allowOnly({"name", "button", "key", "anchor", "position", "radius", "mode", "looks", "clearOnStickRelease"});
-  TouchButtonSpec b;
+  TouchButton b;
   b.name = name(n["name"]);
   if (n.has("button") == n.has("key")) n.fail("a touch button drives exactly one of \"button\" or \"key\"");
   if (n.has("button")) {
@@ -96,7 +96,7 @@ TouchLayout TouchLayout::parse(const json& doc, const std::string& file) {
 
   const DataNode stick = root["stick"];
   stick.allowOnly({"anchor", "rest", "radius", "deadZone"});
-  TouchStickSpec& s = out.stick.emplace();
+  TouchStick& s = out.stick.emplace();
   s.anchor = stick["anchor"].choice(kAnchors);
   s.rest = canvasPoint(stick["rest"], s.anchor, out.reference);
   s.radius = stick["radius"].number(1.0f, out.reference.y * 0.5f);

@@ -21,7 +21,7 @@ enum class TouchAnchor {
   Center,  // x is the offset from the middle of the screen
 };
 
-struct TouchButtonSpec {
+struct TouchButton {
   std::string name;              // unique; what a drawer picks an icon by
   std::optional<Button> button;  // exactly one of button and key
   std::optional<Key> key;
@@ -33,7 +33,7 @@ struct TouchButtonSpec {
   bool clearOnStickRelease = false;  // a toggle that switches off when the move thumb lifts (run)
 };
 
-struct TouchStickSpec {
+struct TouchStick {
   TouchAnchor anchor = TouchAnchor::Left;
   Vec2 rest{220.0f, 540.0f};  // where the stick is drawn while no thumb is on it
   float radius = 110.0f;      // full deflection, reference units
@@ -51,8 +51,8 @@ struct TouchLayout {
   // Buttons answer a little outside their drawn circle; thumbs are imprecise.
   float hitScale = 1.15f;
   // Every layout read from a file has a stick; only none() goes without.
-  std::optional<TouchStickSpec> stick;
-  std::vector<TouchButtonSpec> buttons;
+  std::optional<TouchStick> stick;
+  std::vector<TouchButton> buttons;
 
   // Validates and reads a layout document; throws DataError naming the file and the JSON
   // pointer of the first fault.

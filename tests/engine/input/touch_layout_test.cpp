@@ -64,7 +64,7 @@ TEST(TouchLayoutTest, MinimalLayoutTakesDefaultsForWhatItLeavesOut) {
   EXPECT_EQ(l.reference, engine::Vec2(1280, 720));
   EXPECT_FLOAT_EQ(l.split, 0.5f);
   ASSERT_TRUE(l.stick);
-  EXPECT_FLOAT_EQ(l.stick->deadZone, engine::TouchStickSpec{}.deadZone);
+  EXPECT_FLOAT_EQ(l.stick->deadZone, engine::TouchStick{}.deadZone);
   ASSERT_EQ(l.buttons.size(), 1u);
   EXPECT_EQ(l.buttons[0].button, engine::Button::Fire1);
   EXPECT_FALSE(l.buttons[0].toggle);
