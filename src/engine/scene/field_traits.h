@@ -78,6 +78,9 @@ struct FieldTraits<N, std::enable_if_t<std::is_integral_v<N> && !std::is_same_v<
   static const char* kind() { return "integer"; }
   static void read(N& out, const nlohmann::json& j, LoadContext& ctx) {
     if (!j.is_number_integer()) ctx.fail("expected an integer, got " + describeJson(j));
+    // Beyond the signed range the value is held unsigned and would wrap when read signed.
+    if (j.is_number_unsigned() && j.get<unsigned long long>() > std::numeric_limits<long long>::max())
+      ctx.fail("integer out of range: " + describeJson(j));
     const auto v = j.get<long long>();
     if (v < static_cast<long long>(std::numeric_limits<N>::min()) ||
         v > static_cast<long long>(std::numeric_limits<N>::max()))
@@ -217,7 +220,9 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
       }
     }
     if (!j.is_number_integer()) ctx.fail("expected an enum name or integer, got " + describeJson(j));
-    out = static_cast<E>(j.get<int>());
+    int v = 0;
+    FieldTraits<int>::read(v, j, ctx);
+    out = static_cast<E>(v);
   }
 };
 
