@@ -7,12 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/anim/clip_generators.h"
-#include "engine/anim/data_node.h"
-#include "engine/scene/scene_loader.h"
+#include "engine/scene/data_file.h"
 
 namespace engine {
-
-using anim_detail::DataNode;
 
 namespace anim_detail {
 std::unordered_map<std::string, std::shared_ptr<const Clip>>& clipCache() {
@@ -87,8 +84,7 @@ void readKeys(const DataNode& list, float length, std::vector<float>& times, std
     const DataNode tn = key[0];
     const float t = tn.number();
     if (t < 0.0f || t > length + 1e-4f)
-      tn.fail("key time " + describeJson(tn.json()) + " outside the clip (0.." + anim_detail::shortNumber(length) +
-              ")");
+      tn.fail("key time " + describeJson(tn.json()) + " outside the clip (0.." + shortNumber(length) + ")");
     if (!times.empty() && t <= times.back()) tn.fail("key times must increase");
     times.push_back(std::min(t, length));
     values.push_back(read(key[1]));
@@ -186,8 +182,7 @@ void readEvents(Clip& c, const DataNode& list) {
     const DataNode tn = e["time"];
     ev.time = tn.number();
     if (ev.time < 0.0f || ev.time > c.length + 1e-4f)
-      tn.fail("event time " + describeJson(tn.json()) + " outside the clip (0.." + anim_detail::shortNumber(c.length) +
-              ")");
+      tn.fail("event time " + describeJson(tn.json()) + " outside the clip (0.." + shortNumber(c.length) + ")");
     ev.time = std::min(ev.time, c.length);
     ev.method = e["method"].string();
     if (ev.method.empty()) e["method"].fail("an event needs a method name");
@@ -283,7 +278,7 @@ std::shared_ptr<const Clip> loadClip(const std::string& file, const std::string&
   auto& cache = anim_detail::clipCache();
   const std::string key = file + "#" + name;
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  if (!anim_detail::safeAssetPath(file))
+  if (!isSafeAssetPath(file))
     throw DataError(file, "", "clip files are named relative to the assets folder (\"data/anim/...\")");
   const auto doc = loadDataFile(file);
   const DataNode root(*doc, file);
@@ -304,7 +299,7 @@ std::shared_ptr<const Clip> loadClip(const std::string& reference) {
 }
 
 bool fileHasClip(const std::string& file, const std::string& name) {
-  if (!anim_detail::safeAssetPath(file)) return false;
+  if (!isSafeAssetPath(file)) return false;
   try {
     const auto doc = loadDataFile(file);
     return doc->is_object() && doc->contains("clips") && (*doc)["clips"].is_object() && (*doc)["clips"].contains(name);
@@ -314,7 +309,7 @@ bool fileHasClip(const std::string& file, const std::string& name) {
 }
 
 std::vector<std::shared_ptr<const Clip>> loadClipLibrary(const std::string& file) {
-  if (!anim_detail::safeAssetPath(file))
+  if (!isSafeAssetPath(file))
     throw DataError(file, "", "clip files are named relative to the assets folder (\"data/anim/...\")");
   const auto doc = loadDataFile(file);
   const DataNode root(*doc, file);

@@ -5,12 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/anim/data_node.h"
+#include "engine/scene/data_file.h"
 
 namespace engine {
 namespace {
 
-using anim_detail::DataNode;
 using Keys = std::vector<std::pair<float, Vec3>>;
 constexpr float kTau = 6.28318530718f;
 
@@ -544,7 +543,7 @@ std::vector<std::string> clipGeneratorNames() {
   return out;
 }
 
-Clip generateClip(const anim_detail::DataNode& node) {
+Clip generateClip(const DataNode& node) {
   const DataNode gn = node["generator"];
   const std::string name = gn.string();
   const Generator* g = findGenerator(name);

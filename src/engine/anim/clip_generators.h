@@ -40,9 +40,7 @@
 
 namespace engine {
 
-namespace anim_detail {
 class DataNode;
-}
 
 inline constexpr const char* kHumanoidBones[] = {
     "Hips",       "Spine",      "Chest",  "Neck",       "Head",       "Jaw",    "UpperArm.L", "LowerArm.L", "Hand.L",
@@ -52,6 +50,6 @@ bool hasClipGenerator(std::string_view name);
 std::vector<std::string> clipGeneratorNames();
 // Builds the clip named by node["generator"] from the node's other members ("events" and
 // "loop" belong to the clip and are left to the caller). Throws DataError.
-Clip generateClip(const anim_detail::DataNode& node);
+Clip generateClip(const DataNode& node);
 
 }  // namespace engine

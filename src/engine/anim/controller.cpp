@@ -6,16 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/anim/data_node.h"
-#include "engine/scene/scene_loader.h"
+#include "engine/scene/data_file.h"
 
 namespace engine {
 
 namespace anim_detail {
 std::unordered_map<std::string, std::shared_ptr<const Clip>>& clipCache();
 }
-
-using anim_detail::DataNode;
 
 namespace {
 
@@ -67,7 +64,7 @@ class ControllerReader {
     for (std::size_t i = 0; i < list.size(); ++i) {
       const DataNode item = list[i];
       const std::string path = item.string();
-      if (!anim_detail::safeAssetPath(path)) item.fail("clip files are named relative to the assets folder");
+      if (!isSafeAssetPath(path)) item.fail("clip files are named relative to the assets folder");
       try {
         loadDataFile(path);
       } catch (const DataError& e) {
@@ -327,7 +324,7 @@ std::shared_ptr<const ControllerAsset> loadController(const std::string& path) {
   }
   CachedController entry;
   try {
-    if (!anim_detail::safeAssetPath(path))
+    if (!isSafeAssetPath(path))
       throw DataError(path, "", "controller files are named relative to the assets folder (\"data/anim/...\")");
     const auto doc = loadDataFile(path);
     entry.asset = std::make_shared<const ControllerAsset>(buildController(*doc, path));

@@ -12,8 +12,7 @@
 #include "engine/audio/synth.h"
 #include "engine/audio/wav.h"
 #include "engine/core/log.h"
-#include "engine/scene/field_traits.h"
-#include "engine/scene/scene_loader.h"
+#include "engine/scene/data_file.h"
 
 namespace engine {
 namespace {
@@ -69,7 +68,7 @@ int AudioClips::loadRecipes(const nlohmann::json& doc, const std::string& file) 
   audio::InstrumentLibrary instruments;
   for (auto it = doc.begin(); it != doc.end(); ++it)
     if (it.key() != "sounds" && it.key() != "instruments") {
-      log::error("audio", DataError(file, "/" + it.key(), "unknown field").what());
+      log::error("audio", DataError(file, "/" + escapeJsonPointer(it.key()), "unknown field").what());
       ++failures;
     }
   if (auto it = doc.find("instruments"); it != doc.end())
@@ -85,10 +84,7 @@ int AudioClips::loadRecipes(const nlohmann::json& doc, const std::string& file) 
   for (auto it = sounds->begin(); it != sounds->end(); ++it) {
     auto entry = std::make_unique<Entry>();
     try {
-      std::string pointer = "/sounds/";
-      for (char c : it.key())
-        pointer += c == '/' ? std::string("~1") : c == '~' ? std::string("~0") : std::string(1, c);
-      entry->recipe = audio::parseRecipe(it.value(), file, pointer, instruments);
+      entry->recipe = audio::parseRecipe(it.value(), file, "/sounds/" + escapeJsonPointer(it.key()), instruments);
     } catch (const DataError& e) {
       // The game goes on: the name still resolves, to silence.
       log::error("audio", "sound \"" + it.key() + "\" is silent: " + e.what());
@@ -105,7 +101,7 @@ int AudioClips::loadFile(const std::string& relativePath) {
   try {
     return loadRecipes(*loadDataFile(relativePath), relativePath);
   } catch (const std::exception& e) {
-    log::error("audio", std::string("sounds not loaded: ") + e.what());
+    log::error("audio", std::string("sounds not loaded, the game runs without them: ") + e.what());
     return 1;
   }
 }

@@ -8,13 +8,12 @@
 #include <numbers>
 #include <set>
 #include <span>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/wav.h"
 #include "engine/core/paths.h"
-#include "engine/scene/field_traits.h"
+#include "engine/scene/data_file.h"
 
 namespace engine::audio {
 
@@ -111,83 +110,44 @@ struct Recipe {
 // ---------------------------------------------------------------------------------------
 namespace {
 
+// A recipe object: each member read is marked, and finish() reports any left unread. Values
+// are checked by DataNode, so sounds.json faults read like those of every other data file.
 class Reader {
  public:
-  Reader(const nlohmann::json& j, const std::string& file, std::string pointer)
-      : j_(j), file_(file), pointer_(std::move(pointer)) {
-    if (!j_.is_object()) fail("", "expected an object, got " + describeJson(j_));
+  Reader(const nlohmann::json& j, const std::string& file, std::string pointer) : node_(j, file, std::move(pointer)) {
+    if (!node_.isObject()) node_.fail("expected an object, got " + describeJson(j));
   }
 
-  const std::string& pointer() const { return pointer_; }
-  const std::string& file() const { return file_; }
-  std::string at(const std::string& key) const { return pointer_ + "/" + escapeJsonPointer(key); }
-  bool has(const char* key) const { return j_.contains(key); }
+  const std::string& pointer() const { return node_.pointer(); }
+  const std::string& file() const { return node_.file(); }
+  std::string at(const std::string& key) const { return node_.pointerOf(key); }
+  bool has(const char* key) const { return node_.has(key); }
 
   [[noreturn]] void fail(const std::string& key, const std::string& what) const {
-    throw DataError(file_, key.empty() ? pointer_ : at(key), what);
+    throw DataError(file(), key.empty() ? pointer() : at(key), what);
   }
 
   const nlohmann::json* get(const char* key) {
-    auto it = j_.find(key);
-    if (it == j_.end()) return nullptr;
+    auto it = node_.json().find(key);
+    if (it == node_.json().end()) return nullptr;
     used_.insert(key);
     return &*it;
   }
 
-  float number(const char* key, float def, float lo, float hi) {
-    const nlohmann::json* v = get(key);
-    if (!v) return def;
-    if (!v->is_number()) fail(key, "expected a number, got " + describeJson(*v));
-    const double d = v->get<double>();
-    if (!std::isfinite(d) || d < lo || d > hi) {
-      std::ostringstream s;
-      s << "value " << d << " out of range [" << lo << ", " << hi << "]";
-      fail(key, s.str());
-    }
-    return static_cast<float>(d);
-  }
-
-  int integer(const char* key, int def, int lo, int hi) {
-    const nlohmann::json* v = get(key);
-    if (!v) return def;
-    if (!v->is_number_integer()) fail(key, "expected an integer, got " + describeJson(*v));
-    const long long i = v->get<long long>();
-    if (i < lo || i > hi)
-      fail(key,
-           "value " + std::to_string(i) + " out of range [" + std::to_string(lo) + ", " + std::to_string(hi) + "]");
-    return static_cast<int>(i);
-  }
-
-  bool flag(const char* key, bool def) {
-    const nlohmann::json* v = get(key);
-    if (!v) return def;
-    if (!v->is_boolean()) fail(key, "expected true or false, got " + describeJson(*v));
-    return v->get<bool>();
-  }
-
-  std::string text(const char* key, const std::string& def) {
-    const nlohmann::json* v = get(key);
-    if (!v) return def;
-    if (!v->is_string()) fail(key, "expected a string, got " + describeJson(*v));
-    return v->get<std::string>();
-  }
+  float number(const char* key, float def, float lo, float hi) { return get(key) ? node_[key].number(lo, hi) : def; }
+  int integer(const char* key, int def, int lo, int hi) { return get(key) ? node_[key].integer(lo, hi) : def; }
+  bool flag(const char* key, bool def) { return get(key) ? node_[key].boolean() : def; }
+  std::string text(const char* key, const std::string& def) { return get(key) ? node_[key].string() : def; }
 
   template <class E, std::size_t N>
   E choice(const char* key, E def, const std::array<std::pair<const char*, E>, N>& names) {
-    const nlohmann::json* v = get(key);
-    if (!v) return def;
-    if (v->is_string())
-      for (const auto& [name, value] : names)
-        if (v->get<std::string>() == name) return value;
-    std::string list;
-    for (const auto& [name, value] : names) list += std::string(list.empty() ? "" : ", ") + name;
-    fail(key, "unknown value " + describeJson(*v) + " (expected one of " + list + ")");
+    return get(key) ? node_[key].choice(names) : def;
   }
 
   Reader child(const char* key) {
     const nlohmann::json* v = get(key);
     if (!v) fail(key, "missing");
-    return Reader(*v, file_, at(key));
+    return Reader(*v, file(), at(key));
   }
 
   const nlohmann::json& array(const char* key) {
@@ -199,14 +159,12 @@ class Reader {
 
   // Unknown members are most often typos; silently ignoring them hides the mistake.
   void finish() const {
-    for (auto it = j_.begin(); it != j_.end(); ++it)
+    for (auto it = node_.json().begin(); it != node_.json().end(); ++it)
       if (!used_.count(it.key())) fail(it.key(), "unknown field");
   }
 
  private:
-  const nlohmann::json& j_;
-  const std::string& file_;
-  std::string pointer_;
+  DataNode node_;
   std::set<std::string, std::less<>> used_;
 };
 

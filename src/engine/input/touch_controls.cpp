@@ -36,11 +36,15 @@ void TouchControls::setScreenSize(float width, float height) {
 void TouchControls::layOut() {
   const float s = scale();
   controls_.clear();
+  if (!layout_.stick) {  // no layout: nothing to draw or touch
+    buttons_.clear();
+    return;
+  }
   TouchControl stick;
   stick.kind = TouchControl::Kind::Stick;
   stick.name = "stick";
-  stick.center = stick.knob = layout_.place(layout_.stick.anchor, layout_.stick.rest, screen_);
-  stick.radius = layout_.stick.radius * s;
+  stick.center = stick.knob = layout_.place(layout_.stick->anchor, layout_.stick->rest, screen_);
+  stick.radius = layout_.stick->radius * s;
   controls_.push_back(stick);
   for (const auto& entry : layout_.buttons) {
     TouchControl c;
@@ -94,7 +98,7 @@ int TouchControls::hitButton(Vec2 p) const {
 }
 
 void TouchControls::touchDown(std::int64_t id, float x, float y, bool overUi) {
-  if (!enabled() || !finite(x, y)) return;
+  if (!enabled() || !finite(x, y) || controls_.empty()) return;
   for (std::size_t i = 0; i < fingers_.size(); ++i)
     if (fingers_[i].id == id) {
       release(i, fingers_[i].last);  // its up was lost
@@ -177,13 +181,13 @@ void TouchControls::updateStick(Vec2 p) {
   stick.knob = stick.center + offset;
   Vec2 v = offset / stick.radius;  // screen y grows downward; forward is up the screen
   float x = v.x, y = -v.y;
-  applyStickResponse(x, y, layout_.stick.deadZone);
+  applyStickResponse(x, y, layout_.stick->deadZone);
   stickValue_ = {x, y};
 }
 
 void TouchControls::resetStick() {
   auto& stick = controls_[0];
-  stick.center = stick.knob = layout_.place(layout_.stick.anchor, layout_.stick.rest, screen_);
+  stick.center = stick.knob = layout_.place(layout_.stick->anchor, layout_.stick->rest, screen_);
   stick.pressed = false;
   stickValue_ = Vec2(0.0f);
 }

@@ -45,7 +45,7 @@ struct TouchControl {
 
 class TouchControls final : public InputSource {
  public:
-  // With the layout from data/touch_layout.json (the built-in one if that cannot be read).
+  // With the layout from data/touch_layout.json (no controls at all if that cannot be read).
   TouchControls();
   explicit TouchControls(TouchLayout layout);
 
@@ -63,7 +63,7 @@ class TouchControls final : public InputSource {
   // Every finger lifted at once (the system cancelled the touches).
   void cancelTouches();
 
-  // The stick first, then the buttons in layout order.
+  // The stick first, then the buttons in layout order; empty for a layout without a stick.
   const std::vector<TouchControl>& controls() const { return controls_; }
   const TouchControl* control(std::string_view name) const;
   TouchRect stickZone() const;

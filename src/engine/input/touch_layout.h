@@ -21,7 +21,7 @@ enum class TouchAnchor {
   Center,  // x is the offset from the middle of the screen
 };
 
-struct TouchButtonSpec {
+struct TouchButton {
   std::string name;              // unique; what a drawer picks an icon by
   std::optional<Button> button;  // exactly one of button and key
   std::optional<Key> key;
@@ -33,7 +33,7 @@ struct TouchButtonSpec {
   bool clearOnStickRelease = false;  // a toggle that switches off when the move thumb lifts (run)
 };
 
-struct TouchStickSpec {
+struct TouchStick {
   TouchAnchor anchor = TouchAnchor::Left;
   Vec2 rest{220.0f, 540.0f};  // where the stick is drawn while no thumb is on it
   float radius = 110.0f;      // full deflection, reference units
@@ -50,17 +50,20 @@ struct TouchLayout {
   float lookPerPixel = 3.0f / 64.0f;
   // Buttons answer a little outside their drawn circle; thumbs are imprecise.
   float hitScale = 1.15f;
-  TouchStickSpec stick;
-  std::vector<TouchButtonSpec> buttons;
+  // Every layout read from a file has a stick; only none() goes without.
+  std::optional<TouchStick> stick;
+  std::vector<TouchButton> buttons;
 
   // Validates and reads a layout document; throws DataError naming the file and the JSON
   // pointer of the first fault.
   static TouchLayout parse(const nlohmann::json& doc, const std::string& file);
-  // data/touch_layout.json; a missing or malformed file is logged and the built-in layout
-  // returned, so the game stays playable.
+  // data/touch_layout.json, the one description of the controls. A missing or malformed file
+  // is logged with the file and the place of the fault, and none() returned: the game runs
+  // on without on-screen controls rather than on a second copy of them kept in code.
   static TouchLayout load();
-  // The layout the game ships with, for when the file cannot be used.
-  static TouchLayout builtIn();
+  // No stick and no buttons.
+  static TouchLayout none();
+  bool empty() const { return !stick && buttons.empty(); }
 
   // Screen pixels per reference unit on a screen of that size.
   float scaleFor(Vec2 screen) const { return screen.y > 0.0f ? screen.y / reference.y : 1.0f; }

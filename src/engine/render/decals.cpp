@@ -41,7 +41,7 @@ void DecalPool::clear() {
   next_ = 0;
 }
 
-void spawnDecal(World& world, const Vec3& position, const Vec3& normal, const DecalSpec& style, int layer) {
+void spawnDecal(World& world, const Vec3& position, const Vec3& normal, const DecalStyle& style, int layer) {
   RenderScene& rs = world.system<RenderScene>();
   DecalInstance d;
   d.position = position;
@@ -55,7 +55,7 @@ void spawnDecal(World& world, const Vec3& position, const Vec3& normal, const De
 }
 
 void Decal::onEnable() {
-  DecalSpec style;
+  DecalStyle style;
   Random& rnd = world().system<RenderScene>().effectsRandom();
   const float k = 1.0f + rnd.range(-sizeJitter, sizeJitter);
   style.size = size * std::max(k, 0.05f);

@@ -17,7 +17,7 @@ namespace engine::render {
 
 enum class DecalShape { BulletHole, Splat, Scorch, Round };
 
-struct DecalSpec {
+struct DecalStyle {
   Vec2 size{0.15f, 0.15f};
   Color color{0.08f, 0.07f, 0.06f, 0.9f};
   DecalShape shape = DecalShape::BulletHole;
@@ -29,7 +29,7 @@ struct DecalInstance {
   Vec3 position;
   Vec3 normal;
   float rotation = 0.0f;  // radians about the normal
-  DecalSpec style;
+  DecalStyle style;
   double birth = 0.0;
   int layer = 0;
   bool live = false;
@@ -57,7 +57,7 @@ class DecalPool {
 
 // Stamps a mark at a surface point facing along the normal (drawn by cameras that see the
 // layer).
-void spawnDecal(World& world, const Vec3& position, const Vec3& normal, const DecalSpec& style, int layer = 0);
+void spawnDecal(World& world, const Vec3& position, const Vec3& normal, const DecalStyle& style, int layer = 0);
 
 // Stamps its mark once, when enabled, at its object's position facing the object's forward
 // (+Z); effect templates carry one next to their particles. Destroying the object later

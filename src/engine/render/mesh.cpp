@@ -3,15 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 
 #include <glm/gtc/matrix_inverse.hpp>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/log.h"
 #include "engine/core/paths.h"
+#include "engine/scene/data_file.h"
 #include "engine/scene/registry.h"
-#include "engine/scene/scene_loader.h"
 
 namespace engine::render {
 
@@ -363,8 +362,7 @@ const MeshData* MeshLibrary::named(std::string_view name) {
   if (!tableTried_) {
     // The game's mesh table, if it has one, is read the first time a name is asked for.
     tableTried_ = true;
-    std::error_code ec;
-    if (std::filesystem::exists(assetRoot() / kMeshTableFile, ec)) {
+    if (dataFileExists(kMeshTableFile)) {
       try {
         loadDefinitions(*loadDataFile(kMeshTableFile), kMeshTableFile);
       } catch (const DataError& e) {

@@ -1,88 +1,26 @@
 #pragma once
-// Pictures for the UI (coins, gold, chests, weapon and profile icons, control buttons),
-// drawn at start by small procedural painters instead of being shipped as image files.
-// Each named sprite is painted into a CPU image here; the UI renderer packs them with the
-// font glyphs into one texture, so a whole screen of icons and text is one draw call.
-//
-// Painters work in the sprite's pixel space: origin top left, y down.
-#include <cstdint>
-#include <functional>
+// The table of named pictures for the UI, drawn at start by small procedural painters
+// instead of being shipped as image files. The engine paints its generic pictures (panels,
+// buttons, gradients, UI glyphs, the crosshair and touch-control glyphs); a module adds its
+// own with ROTLINE_SPRITES, and a renderer may add pictures of models (mesh icons). Each
+// named sprite is painted into a CPU image here; the UI renderer packs them with the font
+// glyphs into one texture, so a whole screen of icons and text is one draw call.
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <memory>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "engine/core/math.h"
 #include "engine/render/mesh.h"
+#include "engine/render/sprite_canvas.h"
 
 namespace engine {
 class GameObject;
 }
 
 namespace engine::render {
-
-struct Image {
-  int width = 0, height = 0;
-  std::vector<std::uint8_t> rgba;  // straight (not premultiplied) alpha, rows top to bottom
-  Color at(int x, int y) const;
-};
-
-// A shape as a signed distance (negative inside) with a bounding box to limit painting.
-struct Shape {
-  std::function<float(Vec2)> distance;
-  Vec2 min, max;
-};
-
-namespace shape {
-Shape circle(Vec2 centre, float radius);
-Shape ellipse(Vec2 centre, Vec2 radii);
-Shape rect(Vec2 min, Vec2 max, float rounding = 0.0f);
-Shape polygon(std::vector<Vec2> points);
-// A thick line with round ends.
-Shape segment(Vec2 a, Vec2 b, float width);
-Shape ring(Vec2 centre, float radius, float width);
-Shape unite(Shape a, Shape b);
-Shape subtract(Shape a, Shape b);
-Shape intersect(Shape a, Shape b);
-// Grows (positive) or shrinks a shape: outlines are a grown copy painted first.
-Shape grow(Shape a, float by);
-Shape translate(Shape a, Vec2 by);
-}  // namespace shape
-
-struct Paint {
-  enum class Kind { Solid, Linear, Radial } kind = Kind::Solid;
-  Color a{1, 1, 1, 1}, b{1, 1, 1, 1};
-  Vec2 from{0.0f}, to{0.0f};  // linear: from -> to; radial: centre, (radius, 0)
-  static Paint solid(const Color& c) { return {Kind::Solid, c, c, {}, {}}; }
-  static Paint linear(Vec2 from, const Color& a, Vec2 to, const Color& b) { return {Kind::Linear, a, b, from, to}; }
-  static Paint radial(Vec2 centre, float radius, const Color& inner, const Color& outer) {
-    return {Kind::Radial, inner, outer, centre, {radius, 0}};
-  }
-  Color at(Vec2 p) const;
-};
-
-class SpriteCanvas {
- public:
-  SpriteCanvas(int width, int height);
-  int width() const { return width_; }
-  int height() const { return height_; }
-  // Paints the inside of the shape (anti-aliased edge) over what is there.
-  void fill(const Shape& s, const Paint& paint);
-  void fill(const Shape& s, const Color& c) { fill(s, Paint::solid(c)); }
-  // Fill with a darker border of the given width around it.
-  void outlined(const Shape& s, const Paint& paint, const Color& outline, float width);
-  void outlined(const Shape& s, const Color& c, const Color& outline, float width) {
-    outlined(s, Paint::solid(c), outline, width);
-  }
-  Image image() const;
-
- private:
-  int width_, height_;
-  std::vector<Vec4> px_;  // premultiplied
-};
 
 // One mesh of a picture drawn from 3D parts, posed relative to the picture's model.
 struct IconPart {
@@ -119,11 +57,20 @@ struct SpriteInfo {
   std::shared_ptr<const MeshIcon> meshIcon;
 };
 
-// The table of named sprites. Built-ins are registered at first use; the game adds its own
-// (weapon icons) whenever it likes: a renderer rebuilds its atlas at the next frame.
+class SpriteAtlas;
+// Adds a module's pictures to an atlas (with SpriteAtlas::define).
+using SpriteSet = void (*)(SpriteAtlas&);
+
+// The table of named sprites. The engine's own and every registered set are defined when
+// the atlas is first used; anything may define more later (weapon icons from meshes): a
+// renderer rebuilds its atlas at the next frame.
 class SpriteAtlas {
  public:
   static SpriteAtlas& instance();
+  // Registers a set of pictures, defined after the engine's own, sets in name order. Meant
+  // for static initialisers (ROTLINE_SPRITES); a set registered once the atlas exists is
+  // defined at once. Returns true so it can initialise a static.
+  static bool registerSet(const char* name, SpriteSet set);
   void define(SpriteInfo info);
   void defineMeshIcon(std::string name, int width, int height, MeshIcon icon);
   // Reads {"icons": {"name": {"size": [w, h], "view": [p, y, r], "parts": [...]}}}; throws
@@ -144,6 +91,16 @@ class SpriteAtlas {
   int version_ = 0;
 };
 
+// The engine's own pictures.
 void registerBuiltinSprites(SpriteAtlas& atlas);
 
 }  // namespace engine::render
+
+// Defines a module's pictures, once, next to their painters:
+//   ROTLINE_SPRITES(game_rewards) { atlas.define({"coin", 128, 128, 0, paintCoin}); }
+// Test programs and the game link every module whole, so each set is always registered.
+#define ROTLINE_SPRITES(Name)                                                    \
+  static void rotlineSprites_##Name(::engine::render::SpriteAtlas& atlas);       \
+  [[maybe_unused]] static const bool rotlineSpritesRegistered_##Name =           \
+      ::engine::render::SpriteAtlas::registerSet(#Name, &rotlineSprites_##Name); \
+  static void rotlineSprites_##Name([[maybe_unused]] ::engine::render::SpriteAtlas& atlas)

@@ -8,26 +8,6 @@
 
 namespace engine {
 
-std::string describeJson(const nlohmann::json& j) {
-  std::string s = j.dump();
-  if (s.size() > 60) s = s.substr(0, 57) + "...";
-  return s;
-}
-
-std::string escapeJsonPointer(std::string_view key) {
-  std::string out;
-  out.reserve(key.size());
-  for (char c : key) {
-    if (c == '~')
-      out += "~0";
-    else if (c == '/')
-      out += "~1";
-    else
-      out += c;
-  }
-  return out;
-}
-
 void readFloats(float* out, int n, const nlohmann::json& j, LoadContext& ctx) {
   if (!j.is_array() || static_cast<int>(j.size()) != n)
     ctx.fail("expected a list of " + std::to_string(n) + " numbers, got " + describeJson(j));
@@ -64,8 +44,7 @@ void FieldTraits<TemplateRef>::read(TemplateRef& out, const nlohmann::json& j, L
   if (!j.is_string()) ctx.fail("expected a template file path, got " + describeJson(j));
   std::string p = j.get<std::string>();
   // Template paths stay inside the asset folder: data cannot point the loader elsewhere.
-  if (p.empty() || p[0] == '/' || p.find("..") != std::string::npos)
-    ctx.fail("template path must be relative to the assets folder: \"" + p + "\"");
+  if (!isSafeAssetPath(p)) ctx.fail("template path must be relative to the assets folder: \"" + p + "\"");
   out.path = std::move(p);
 }
 

@@ -3,6 +3,7 @@
 // number, flag, string, vector, colour, rotation, a reference to another object of the same
 // file (by path), a behaviour on such an object, a template file, a named asset, a list of
 // any of these, or a record that describes its own fields.
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/math.h"
+#include "engine/scene/data_file.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/object.h"
 #include "engine/scene/value.h"
@@ -22,20 +24,6 @@ namespace engine {
 struct FieldInfo;
 template <class Owner, class Base>
 class Fields;
-
-// A data file error: the file, the JSON pointer of the offending value, and what is wrong.
-class DataError : public std::runtime_error {
- public:
-  DataError(std::string file, std::string pointer, const std::string& what)
-      : std::runtime_error(file + ": " + (pointer.empty() ? "/" : pointer) + ": " + what),
-        file_(std::move(file)),
-        pointer_(std::move(pointer)) {}
-  const std::string& file() const { return file_; }
-  const std::string& pointer() const { return pointer_; }
-
- private:
-  std::string file_, pointer_;
-};
 
 // A template file, instantiated with World-level helpers (see scene_loader.h).
 struct TemplateRef {
@@ -50,9 +38,6 @@ struct AssetRef {
   bool empty() const { return name.empty(); }
   bool operator==(const AssetRef&) const = default;
 };
-
-// A key as one step of a JSON pointer ("~" and "/" escaped), for error messages.
-std::string escapeJsonPointer(std::string_view key);
 
 class LoadContext {
  public:
@@ -76,8 +61,6 @@ class LoadContext {
   };
 };
 
-std::string describeJson(const nlohmann::json& j);
-
 template <class F, class Enable = void>
 struct FieldTraits;
 
@@ -95,6 +78,9 @@ struct FieldTraits<N, std::enable_if_t<std::is_integral_v<N> && !std::is_same_v<
   static const char* kind() { return "integer"; }
   static void read(N& out, const nlohmann::json& j, LoadContext& ctx) {
     if (!j.is_number_integer()) ctx.fail("expected an integer, got " + describeJson(j));
+    // Beyond the signed range the value is held unsigned and would wrap when read signed.
+    if (j.is_number_unsigned() && j.get<unsigned long long>() > std::numeric_limits<long long>::max())
+      ctx.fail("integer out of range: " + describeJson(j));
     const auto v = j.get<long long>();
     if (v < static_cast<long long>(std::numeric_limits<N>::min()) ||
         v > static_cast<long long>(std::numeric_limits<N>::max()))
@@ -108,7 +94,9 @@ struct FieldTraits<N, std::enable_if_t<std::is_floating_point_v<N>>> {
   static const char* kind() { return "number"; }
   static void read(N& out, const nlohmann::json& j, LoadContext& ctx) {
     if (!j.is_number()) ctx.fail("expected a number, got " + describeJson(j));
-    out = j.get<N>();
+    const N v = j.get<N>();
+    if (!std::isfinite(v)) ctx.fail("number out of range: " + describeJson(j));
+    out = v;
   }
 };
 
@@ -232,7 +220,9 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
       }
     }
     if (!j.is_number_integer()) ctx.fail("expected an enum name or integer, got " + describeJson(j));
-    out = static_cast<E>(j.get<int>());
+    int v = 0;
+    FieldTraits<int>::read(v, j, ctx);
+    out = static_cast<E>(v);
   }
 };
 

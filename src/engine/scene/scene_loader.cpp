@@ -1,12 +1,6 @@
 #include "engine/scene/scene_loader.h"
 
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <unordered_map>
-
 #include "engine/core/log.h"
-#include "engine/core/paths.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 
@@ -14,11 +8,6 @@ namespace engine {
 namespace {
 
 using json = nlohmann::json;
-
-std::unordered_map<std::string, std::shared_ptr<const json>>& fileCache() {
-  static std::unordered_map<std::string, std::shared_ptr<const json>> cache;
-  return cache;
-}
 
 const std::vector<std::string> kObjectKeys = {"name",     "tag",       "layer",  "active",   "visible",
                                               "position", "rotation",  "scale",  "template", "behaviours",
@@ -272,27 +261,6 @@ GameObject* Builder::buildTemplateInstance(const TemplateRef& ref, GameObject* p
 }
 
 }  // namespace
-
-std::shared_ptr<const json> loadDataFile(const std::string& relativePath) {
-  auto& cache = fileCache();
-  if (auto it = cache.find(relativePath); it != cache.end()) return it->second;
-  const auto full = assetRoot() / relativePath;
-  std::ifstream in(full, std::ios::binary);
-  if (!in) throw DataError(relativePath, "", "cannot open " + full.string());
-  std::stringstream ss;
-  ss << in.rdbuf();
-  json doc;
-  try {
-    doc = json::parse(ss.str(), nullptr, true, true);  // comments allowed in data files
-  } catch (const json::parse_error& e) {
-    throw DataError(relativePath, "", std::string("malformed JSON: ") + e.what());
-  }
-  auto shared = std::make_shared<const json>(std::move(doc));
-  cache.emplace(relativePath, shared);
-  return shared;
-}
-
-void clearDataFileCache() { fileCache().clear(); }
 
 PendingBuild SceneLoader::build(World& world, const json& doc, const std::string& file) {
   FileContext ctx;

@@ -11,16 +11,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/math.h"
+#include "engine/scene/data_file.h"
 #include "engine/scene/field_traits.h"
 
 namespace engine {
 
 class World;
 class GameObject;
-
-// A parsed data file, cached by path (data files do not change while the game runs).
-std::shared_ptr<const nlohmann::json> loadDataFile(const std::string& relativePath);
-void clearDataFileCache();
 
 struct PendingBuild {
   std::vector<GameObject*> roots;

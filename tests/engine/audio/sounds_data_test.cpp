@@ -9,7 +9,7 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/wav.h"
 #include "engine/core/log.h"
-#include "engine/scene/scene_loader.h"
+#include "engine/scene/data_file.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 
 #include <nlohmann/json.hpp>
@@ -9,7 +11,9 @@
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/synth.h"
 #include "engine/core/log.h"
-#include "engine/scene/field_traits.h"
+#include "engine/core/paths.h"
+#include "engine/scene/data_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 namespace audio = engine::audio;
@@ -191,18 +195,18 @@ TEST(Synth, MalformedRecipesNameTheFieldAtFault) {
   const Case cases[] = {
       {R"({"layers": [{"wave": "sinus"}]})", "/sounds/x/layers/0/wave", "sinus"},
       {R"({"layers": [{"wave": "sine", "frequency": 300}]})", "/sounds/x/layers/0/frequency", "unknown field"},
-      {R"({"layers": [{"wave": "sine", "freq": -5}]})", "/sounds/x/layers/0/freq", "out of range"},
+      {R"({"layers": [{"wave": "sine", "freq": -5}]})", "/sounds/x/layers/0/freq", "outside [1, 20000]"},
       {R"({"layers": [{"wave": "sine", "freq": "high"}]})", "/sounds/x/layers/0/freq", "expected a number"},
       {R"({"layers": [{"wave": "sine", "ratio": 2}]})", "/sounds/x/layers/0/ratio", "instrument"},
       {R"({"layers": [{"wave": "noise", "freq": 200}]})", "/sounds/x/layers/0/freq", "no pitch"},
       {R"({"layers": [{"wave": "sine", "env": {"attack": 0.1, "sustain": 2}}]})", "/sounds/x/layers/0/env/sustain",
-       "range"},
+       "outside [0, 1]"},
       {R"({"layers": [{"wave": "sine", "fx": [{"type": "flanger"}]}]})", "/sounds/x/layers/0/fx/0/type", "flanger"},
       {R"({"layers": [{"wave": "sine"}], "fx": [{"type": "lowpass"}]})", "/sounds/x/fx/0/cutoff", "missing"},
       {R"({"layers": []})", "/sounds/x/layers", "at least one"},
       {R"({"rate": 48000, "layers": [{"wave": "sine"}]})", "/sounds/x/rate", "22050 or 44100"},
       {R"({"loop": true, "layers": [{"wave": "sine"}]})", "/sounds/x/length", "loop length"},
-      {R"({"peak": 1.5, "layers": [{"wave": "sine"}]})", "/sounds/x/peak", "range"},
+      {R"({"peak": 1.5, "layers": [{"wave": "sine"}]})", "/sounds/x/peak", "outside"},
       {R"({"layers": [{"wave": "sine"}], "sequence": {}})", "/sounds/x", "exactly one"},
       {R"({"sequence": {"tracks": [{"instrument": "organ", "notes": "A4"}]}})",
        "/sounds/x/sequence/tracks/0/instrument", "organ"},
@@ -212,7 +216,7 @@ TEST(Synth, MalformedRecipesNameTheFieldAtFault) {
        "/sounds/x/sequence/tracks/0/chords", "Xm"},
       {R"({"sequence": {"instruments": {"s": {"layers": [{"wave": "sine"}]}}, "tracks": [{"instrument": "s", "steps": "x.y."}]}})",
        "/sounds/x/sequence/tracks/0/steps", "'y'"},
-      {R"({"sequence": {"tempo": 500, "tracks": []}})", "/sounds/x/sequence/tempo", "range"},
+      {R"({"sequence": {"tempo": 500, "tracks": []}})", "/sounds/x/sequence/tempo", "outside"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.recipe);
@@ -262,6 +266,40 @@ TEST(Synth, MalformedSoundIsLoggedAndGoesSilentWhileTheRestLoad) {
   ASSERT_TRUE(voice);
   EXPECT_EQ(log.count(engine::LogLevel::Error, "sounds/missing.wav"), 1);
   clips.clear();
+}
+
+// A sounds file that cannot be read at all is named in the log; the game goes on without
+// its sounds instead of stopping or going quiet with no word why.
+TEST(Synth, AnUnreadableSoundsFileIsNamedAndTheGameGoesOnWithoutSounds) {
+  testing_support::TempDir dir;
+  std::filesystem::create_directories(dir / "data");
+  const struct {
+    const char* contents;  // null: no file
+    const char* message;
+  } cases[] = {
+      {R"({"sounds": {"beep": {"layers": [{"wave": "sine", "freq": 3E366}]}}})",
+       "data/sounds.json: /sounds/beep/layers/0/freq: number out of range"},
+      {R"({"sounds": {"beep": )", "data/sounds.json: /sounds/beep: malformed JSON"},
+      {nullptr, "data/sounds.json: /: no such file"},
+  };
+  engine::AudioClips& clips = engine::AudioClips::instance();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    if (c.contents)
+      std::ofstream(dir / "data/sounds.json") << c.contents;
+    else
+      std::filesystem::remove(dir / "data/sounds.json");
+    engine::setAssetRoot(dir.path());
+    engine::clearDataFileCache();
+    clips.clear();
+    engine::LogCapture log;
+    EXPECT_EQ(clips.find("beep"), nullptr);  // the first lookup reads the file
+    EXPECT_EQ(log.count(engine::LogLevel::Error, c.message), 1);
+    EXPECT_EQ(log.count(engine::LogLevel::Error, "the game runs without them"), 1);
+  }
+  clips.clear();
+  engine::setAssetRoot({});
+  engine::clearDataFileCache();
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(InputTest, KeysHaveHeldDownAndUpLikeButtons) {
 }
 
 TEST_F(InputTest, KeyboardAndTouchStickAddUpAndClamp) {
-  auto& touch = input.addSource<engine::TouchControls>(engine::TouchLayout::builtIn());
+  auto& touch = input.addSource<engine::TouchControls>();
   touch.setScreenSize(1280, 720);
   const float r = touch.controls()[0].radius;
 

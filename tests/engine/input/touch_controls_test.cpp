@@ -18,7 +18,7 @@ using engine::Vec2;
 struct TouchTest : ::testing::Test {
   engine::World world{1};
   Input& input = world.system<Input>();
-  TouchControls& touch = input.addSource<TouchControls>(engine::TouchLayout::builtIn());
+  TouchControls& touch = input.addSource<TouchControls>();  // the shipped layout file
 
   TouchTest() { touch.setScreenSize(1280, 720); }
   const engine::TouchControl& ctl(std::string_view name) const {
@@ -61,7 +61,7 @@ TEST_F(TouchTest, StickAppearsWhereTheThumbLandsAndResetsOnRelease) {
 
 TEST_F(TouchTest, StickGivesDirectionAndMagnitudePastTheDeadZone) {
   const float r = stickRadius();
-  const float dz = touch.layout().stick.deadZone;
+  const float dz = touch.layout().stick->deadZone;
   struct Case {
     Vec2 offset;  // in stick radii, screen axes (y down)
     Vec2 expected;

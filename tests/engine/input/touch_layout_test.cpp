@@ -1,5 +1,5 @@
 // The touch layout file: the shipped one is complete and sane, and a broken one is named
-// precisely and replaced by the built-in layout.
+// precisely and leaves the game without on-screen controls rather than crashing.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,8 +12,7 @@
 #include "engine/core/paths.h"
 #include "engine/input/touch_controls.h"
 #include "engine/input/touch_layout.h"
-#include "engine/scene/field_traits.h"
-#include "engine/scene/scene_loader.h"
+#include "engine/scene/data_file.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -53,20 +52,6 @@ TEST(TouchLayoutTest, ShippedButtonsDoNotOverlapEachOtherOrTheStick) {
   }
 }
 
-TEST(TouchLayoutTest, BuiltInLayoutIsValidAsAFileWouldBe) {
-  // The fallback has to be usable where the file is not: every button drives one thing and
-  // sits inside the canvas.
-  const TouchLayout l = TouchLayout::builtIn();
-  ASSERT_FALSE(l.buttons.empty());
-  std::set<std::string> names;
-  for (const auto& b : l.buttons) {
-    EXPECT_NE(b.button.has_value(), b.key.has_value()) << b.name;
-    EXPECT_TRUE(names.insert(b.name).second) << b.name;
-    EXPECT_GE(b.position.x - b.radius, 0.0f) << b.name;
-    EXPECT_LE(b.position.y + b.radius, l.reference.y) << b.name;
-  }
-}
-
 json minimalLayout() {
   return json::parse(R"({
     "stick": {"anchor": "left", "rest": [200, 500], "radius": 100},
@@ -78,7 +63,8 @@ TEST(TouchLayoutTest, MinimalLayoutTakesDefaultsForWhatItLeavesOut) {
   const TouchLayout l = TouchLayout::parse(minimalLayout(), "t.json");
   EXPECT_EQ(l.reference, engine::Vec2(1280, 720));
   EXPECT_FLOAT_EQ(l.split, 0.5f);
-  EXPECT_FLOAT_EQ(l.stick.deadZone, TouchLayout{}.stick.deadZone);
+  ASSERT_TRUE(l.stick);
+  EXPECT_FLOAT_EQ(l.stick->deadZone, engine::TouchStick{}.deadZone);
   ASSERT_EQ(l.buttons.size(), 1u);
   EXPECT_EQ(l.buttons[0].button, engine::Button::Fire1);
   EXPECT_FALSE(l.buttons[0].toggle);
@@ -93,9 +79,9 @@ TEST(TouchLayoutTest, FaultsNameTheFileAndThePointer) {
     const char* message;
   };
   const Case cases[] = {
-      {"misspelt setting", [](json& j) { j["lookPerPixle"] = 1; }, "/lookPerPixle", "unknown setting"},
-      {"no stick", [](json& j) { j.erase("stick"); }, "/stick", "missing"},
-      {"buttons not a list", [](json& j) { j["buttons"] = 3; }, "/buttons", "expected a list"},
+      {"misspelt setting", [](json& j) { j["lookPerPixle"] = 1; }, "/lookPerPixle", "unknown member"},
+      {"no stick", [](json& j) { j.erase("stick"); }, "/", "missing \"stick\""},
+      {"buttons not a list", [](json& j) { j["buttons"] = 3; }, "/buttons", "(a list)"},
       {"unknown button", [](json& j) { j["buttons"][0]["button"] = "Fire3"; }, "/buttons/0/button", "Fire3"},
       {"unknown key",
        [](json& j) {
@@ -105,7 +91,7 @@ TEST(TouchLayoutTest, FaultsNameTheFileAndThePointer) {
        "/buttons/0/key", "Q2"},
       {"button and key", [](json& j) { j["buttons"][0]["key"] = "K"; }, "/buttons/0", "exactly one"},
       {"neither button nor key", [](json& j) { j["buttons"][0].erase("button"); }, "/buttons/0", "exactly one"},
-      {"radius zero", [](json& j) { j["buttons"][0]["radius"] = 0; }, "/buttons/0/radius", "out of range"},
+      {"radius zero", [](json& j) { j["buttons"][0]["radius"] = 0; }, "/buttons/0/radius", "outside [1, 360]"},
       {"radius a string", [](json& j) { j["stick"]["radius"] = "big"; }, "/stick/radius", "expected a number"},
       {"off the canvas",
        [](json& j) {
@@ -115,8 +101,8 @@ TEST(TouchLayoutTest, FaultsNameTheFileAndThePointer) {
       {"position not a pair", [](json& j) { j["stick"]["rest"] = json::array({1}); }, "/stick/rest", "[x, y]"},
       {"bad anchor", [](json& j) { j["buttons"][0]["anchor"] = "top"; }, "/buttons/0/anchor", "\"top\""},
       {"bad mode", [](json& j) { j["buttons"][0]["mode"] = "tap"; }, "/buttons/0/mode", "\"tap\""},
-      {"dead zone too large", [](json& j) { j["stick"]["deadZone"] = 1.5; }, "/stick/deadZone", "out of range"},
-      {"split at the edge", [](json& j) { j["split"] = 1.0; }, "/split", "out of range"},
+      {"dead zone too large", [](json& j) { j["stick"]["deadZone"] = 1.5; }, "/stick/deadZone", "outside"},
+      {"split at the edge", [](json& j) { j["split"] = 1.0; }, "/split", "outside"},
       {"looks not a flag", [](json& j) { j["buttons"][0]["looks"] = "yes"; }, "/buttons/0/looks", "true or false"},
       {"clear on a hold button", [](json& j) { j["buttons"][0]["clearOnStickRelease"] = true; },
        "/buttons/0/clearOnStickRelease", "toggle"},
@@ -138,23 +124,41 @@ TEST(TouchLayoutTest, FaultsNameTheFileAndThePointer) {
   }
 }
 
-TEST(TouchLayoutTest, BrokenFileIsReportedAndTheBuiltInLayoutUsed) {
+TEST(TouchLayoutTest, BrokenOrMissingFileIsReportedAndLeavesNoControls) {
   testing_support::TempDir dir;
   std::filesystem::create_directories(dir / "data");
-  const char* const files[] = {"{\"stick\": ", "{\"buttons\": [], \"stick\": {\"anchor\": \"middle\"}}", nullptr};
-  for (const char* contents : files) {
-    if (contents)
-      std::ofstream(dir / "data/touch_layout.json") << contents;
+  struct Case {
+    const char* contents;  // null: no file
+    const char* message;
+  };
+  const Case cases[] = {
+      {"{\"stick\": ", "data/touch_layout.json: /stick: malformed JSON"},
+      {"{\"buttons\": [], \"stick\": {\"anchor\": \"middle\"}}", "data/touch_layout.json: /stick/anchor: "},
+      {"{\"split\": 3E366}", "data/touch_layout.json: /split: number out of range"},
+      {nullptr, "data/touch_layout.json: /: no such file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    if (c.contents)
+      std::ofstream(dir / "data/touch_layout.json") << c.contents;
     else
       std::filesystem::remove(dir / "data/touch_layout.json");
     engine::setAssetRoot(dir.path());
     engine::clearDataFileCache();
     engine::LogCapture logs;
     engine::TouchControls touch;
-    EXPECT_EQ(logs.count(engine::LogLevel::Error, "data/touch_layout.json"), 1);
-    EXPECT_EQ(logs.count(engine::LogLevel::Error, "built-in"), 1);
-    EXPECT_EQ(touch.layout().buttons.size(), TouchLayout::builtIn().buttons.size());
-    EXPECT_NE(touch.control("fire"), nullptr);
+    EXPECT_EQ(logs.count(engine::LogLevel::Error, c.message), 1);
+    EXPECT_EQ(logs.count(engine::LogLevel::Error, "no on-screen controls"), 1);
+    EXPECT_TRUE(touch.layout().empty());
+    EXPECT_TRUE(touch.controls().empty());
+    // Touches on a screen without controls do nothing, and nothing breaks.
+    touch.setScreenSize(1280, 720);
+    touch.touchDown(1, 200, 500);
+    touch.touchMove(1, 260, 400);
+    touch.touchDown(2, 1100, 500);
+    touch.touchUp(1, 260, 400);
+    EXPECT_EQ(touch.fingerCount(), 0);
+    EXPECT_EQ(touch.stickValue(), engine::Vec2(0.0f));
   }
   engine::setAssetRoot({});
   engine::clearDataFileCache();

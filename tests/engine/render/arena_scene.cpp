@@ -384,7 +384,7 @@ Arena buildArena(World& w, const ArenaOptions& o) {
     sp->blend = ParticleBlend::Additive;
     sp->softness = 0.2f;
 
-    DecalSpec hole;
+    DecalStyle hole;
     hole.size = {0.16f, 0.16f};
     for (int i = 0; i < 7; ++i)
       spawnDecal(w,
@@ -395,14 +395,14 @@ Arena buildArena(World& w, const ArenaOptions& o) {
       spawnDecal(
           w, {3.5f + static_cast<float>(i % 3) * 0.18f - 0.2f, 0.4f + static_cast<float>(i / 3) * 0.25f, 0.5f - 0.02f},
           {0, 0, -1}, hole);
-    DecalSpec splat;
+    DecalStyle splat;
     splat.shape = DecalShape::Splat;
     splat.size = {1.2f, 1.2f};
     splat.color = rgb(0.42f, 0.03f, 0.03f, 0.85f);
     spawnDecal(w, {-1.2f, 0.0f, 6.0f}, {0, 1, 0}, splat);
     splat.size = {0.8f, 0.8f};
     spawnDecal(w, {2.5f, 0.0f, 4.0f}, {0, 1, 0}, splat);
-    DecalSpec scorch;
+    DecalStyle scorch;
     scorch.shape = DecalShape::Scorch;
     scorch.size = {4.0f, 4.0f};
     scorch.color = rgb(0.05f, 0.04f, 0.04f, 0.8f);

@@ -253,7 +253,7 @@ TEST_F(Renderer3d, ParticlesAndImpactMarksAreDrawn) {
   p.size = {30, 1, 30};
   ground->setGenerator("plane", p);
   ground->unlit = true;
-  DecalSpec mark;
+  DecalStyle mark;
   mark.shape = DecalShape::Round;
   mark.size = {1.5f, 1.5f};
   mark.color = {0, 0, 0, 1};

@@ -101,7 +101,7 @@ TEST(Decals, ThePoolRecyclesTheOldestMarkOnceFull) {
   World world;
   auto& pool = world.system<RenderScene>().decals();
   pool.setCapacity(4);
-  DecalSpec style;
+  DecalStyle style;
   for (int i = 0; i < 6; ++i) spawnDecal(world, {static_cast<float>(i), 0, 0}, {0, 1, 0}, style);
   EXPECT_EQ(pool.liveCount(world.time().time), 4);
   std::vector<float> xs;
@@ -122,7 +122,7 @@ TEST(Decals, ThePoolRecyclesTheOldestMarkOnceFull) {
 
 TEST(Decals, MarksFadeAtTheEndOfTheirLifeAndGoWithTheScene) {
   World world;
-  DecalSpec style;
+  DecalStyle style;
   style.lifetime = 2.0f;
   style.fadeTime = 1.0f;
   spawnDecal(world, {}, {0, 1, 0}, style);

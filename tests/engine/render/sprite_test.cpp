@@ -58,8 +58,9 @@ TEST(SpriteCanvas, EdgesAreAntialiasedAndAreasAreRight) {
   EXPECT_NEAR(di.at(2, 2).a, 1.0f, 0.01f);
 }
 
-// Every built-in picture paints something visible and of its own: a painter that throws
-// its shapes outside the canvas, or two names drawing the same thing, shows up here.
+// Every picture, the engine's and the game's (linked into every test program), paints
+// something visible and of its own: a painter that throws its shapes outside the canvas, or
+// two names drawing the same thing, shows up here.
 TEST(SpriteAtlas, EveryBuiltInSpritePaintsADistinctPicture) {
   const SpriteAtlas& atlas = SpriteAtlas::instance();
   const auto names = atlas.names();
@@ -86,6 +87,19 @@ TEST(SpriteAtlas, EveryBuiltInSpritePaintsADistinctPicture) {
             static_cast<std::size_t>(std::count_if(names.begin(), names.end(),
                                                    [&](const std::string& n) { return !atlas.find(n)->meshIcon; })));
   EXPECT_TRUE(atlas.paint("no_such_sprite").rgba.empty());
+}
+
+TEST(SpriteAtlas, ASetRegisteredOnceTheAtlasExistsIsDefinedAtOnce) {
+  SpriteAtlas& atlas = SpriteAtlas::instance();
+  const int before = atlas.version();
+  SpriteAtlas::registerSet("test_late", [](SpriteAtlas& a) {
+    a.define({"test_late_dot", 16, 16, 0, [](SpriteCanvas& c) {
+                c.fill(shape::circle({8, 8}, 6), Color{1, 0, 0, 1});
+              }});
+  });
+  ASSERT_NE(atlas.find("test_late_dot"), nullptr);
+  EXPECT_GT(atlas.version(), before) << "a renderer rebuilds its atlas";
+  EXPECT_NEAR(atlas.paint("test_late_dot").at(8, 8).r, 1.0f, 1e-3f);
 }
 
 TEST(UiPainter, TheAtlasPacksFontsAndEverySpriteWithoutOverlap) {

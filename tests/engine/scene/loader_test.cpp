@@ -140,13 +140,17 @@ TEST_F(LoaderTest, BrokenFilesNameFileAndPointerAndLeaveTheCurrentScene) {
        "/objects/0/behaviours/0/fields/delay"},
       {R"({"objects": [{"name": "X", "behaviours": [{"type": "Spawner", "fields": {"delay": "soon"}}]}]})",
        "expected a number"},
+      {R"({"objects": [{"name": "X", "behaviours": [{"type": "Spawner", "fields": {"count": 18446744073709551615}}]}]})",
+       "/objects/0/behaviours/0/fields/count: integer out of range"},
+      {R"({"objects": [{"name": "X", "behaviours": [{"type": "Spawner", "fields": {"delay": 1e999}}]}]})",
+       "/objects/0/behaviours/0/fields/delay: number out of range"},
       {R"({"objects": [{"name": "X", "behaviours": [{"type": "Spawnr"}]}]})", "unknown behaviour type \"Spawnr\""},
       {R"({"objects": [{"name": "X", "behaviours": [{"type": "Spawner", "fields": {"target": "Nope/Cam"}}]}]})",
        "no object at path"},
       {R"({"objects": [{"name": "X", "behaviours": [{"type": "Spawner", "fields": {"speed": 1}}]}]})",
        "has no field \"speed\""},
       {R"({"objects": [{"name": "X", "template": "../../etc/passwd"}]})", "relative to the assets folder"},
-      {R"({"objects": [{"name": "X", "template": "templates/missing.json"}]})", "cannot open"},
+      {R"({"objects": [{"name": "X", "template": "templates/missing.json"}]})", "no such file"},
       {R"({"objects": [ {"name": )", "malformed JSON"},
   };
   for (const auto& c : cases) {

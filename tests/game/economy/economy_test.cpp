@@ -138,7 +138,7 @@ TEST(RewardTables, ABrokenOrMissingFileLeavesNoTablesAndSaysWhy) {
   };
   const Case cases[] = {{"{\"stage\": ", "malformed"},
                         {R"({"stage": {"headshotCash": [1, 2], "healthCash": [1, 2], "gold": [5, 1]}})", "/stage/gold"},
-                        {nullptr, "cannot open"}};
+                        {nullptr, "no such file"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.names);
     if (c.contents)

@@ -147,7 +147,7 @@ TEST(WeaponCatalogue, ABrokenOrMissingFileIsReportedAndGivesNoWeapons) {
     const char* fault;
   };
   for (const Case c : {Case{"data/sounds.json", "data/sounds.json: /instruments: unknown key"},
-                       Case{"data/no_weapons_here.json", "data/no_weapons_here.json: /: cannot open"}}) {
+                       Case{"data/no_weapons_here.json", "data/no_weapons_here.json: /: no such file"}}) {
     SCOPED_TRACE(c.file);
     engine::LogCapture log;
     const WeaponCatalogue broken = WeaponCatalogue::load(c.file);
