@@ -296,12 +296,17 @@ void playercontroller::crouchcheck() {
   if (!blocked) crouching = !crouching;
 }
 
+void playercontroller::protectFor(float seconds) { protectedUntil = time().time + static_cast<double>(seconds); }
+
+bool playercontroller::isProtected() const { return time().time < protectedUntil; }
+
 void playercontroller::ApplyDamage1(const Hit& hit) {
   const float damage = hit.amount;
   if (!std::isfinite(damage)) {
     engine::log::warn(kTag, "ApplyDamage1 ignored a damage that is not a number");
     return;
   }
+  if (isProtected()) return;
   if (hit.kind == HitKind::bossBlow && recoilCamera) recoilCamera->sendMessage("dorecoil", damage / 7.0f);
   const bool loopSilent = !myAudioSource || !myAudioSource->isPlaying();
   if (loopSilent && hitpoints >= 0.0f) playHurtSound();

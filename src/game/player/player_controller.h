@@ -39,6 +39,7 @@ class playercontroller : public engine::Behaviour {
   float jumpinterval = 1.5f;
   float nextjump = 1.2f;
   float hitpoints = 1000.0f;
+  double protectedUntil = -1.0;  // game time before which blows do nothing
   engine::Handle<engine::ui::Text> healthtext;
   std::vector<engine::AssetRef> hurtsounds;  // slot 0 holds the one played last
   engine::Handle<engine::ui::Image> painflashtexture;
@@ -98,6 +99,9 @@ class playercontroller : public engine::Behaviour {
   // The one way zombies hurt the player: the amount comes off unchanged; a boss's blow also
   // kicks the view up.
   void ApplyDamage1(const Hit& hit);
+  // No blow lands until `seconds` of game time from now (a paid revive's second chance).
+  void protectFor(float seconds);
+  bool isProtected() const;
 
   // How far above the player's origin crouchcheck looks for a ceiling.
   static constexpr float kHeadroom = 2.2f;

@@ -4,6 +4,7 @@
 
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
+#include "engine/nav/nav_mesh_agent.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/economy/progression.h"
@@ -109,6 +110,8 @@ ROTLINE_BEHAVIOUR(ZombieUIManager) {
   t.method("WarningShow", &ZombieUIManager::WarningShow);
   t.method("MissionComplete", &ZombieUIManager::MissionComplete);
   t.method("BonusMissionComplete", &ZombieUIManager::startBonusMissionComplete);
+  t.field("reviveProtectionSeconds", &ZombieUIManager::reviveProtectionSeconds).range(0, 60);
+  t.field("revivePushRadius", &ZombieUIManager::revivePushRadius).range(0, 50);
   t.method("MissionFailed", &ZombieUIManager::startMissionFailed);
   t.method("ActivateWaveSystem", &ZombieUIManager::ActivateWaveSystem);
   t.method("Pause", &ZombieUIManager::Pause);
@@ -380,9 +383,53 @@ void ZombieUIManager::RevivePlayer() {
   if (playercontroller* body = findPlayer(world()).body) {
     body->hitpoints = 100.0f;
     body->gameFailCalled = false;
+    // Back among the same zombies at full health, the player lost it again within a second: a
+    // paid revive is a real second chance.
+    body->protectFor(reviveProtectionSeconds);
+    startRoutine(pushZombiesBack(body->gameObject().position()));
   }
+  startRoutine(ReviveProtection());
   world().time().timeScale = 1.0f;
   show(gameFailPnl, false);
+}
+
+engine::Routine ZombieUIManager::ReviveProtection() {
+  show(shieldImage, true);
+  co_await engine::wait(reviveProtectionSeconds);
+  // A shield used meanwhile keeps its own picture until it ends.
+  if (shield && !shield->interactable) co_return;
+  show(shieldImage, false);
+}
+
+// Zombies (tagged "Enemy") within the radius slide out to it over a third of a second, along
+// their navigation mesh.
+engine::Routine ZombieUIManager::pushZombiesBack(engine::Vec3 from) {
+  struct Push {
+    engine::Handle<engine::GameObject> zombie;
+    engine::Vec3 step;
+  };
+  constexpr int kSteps = 20;
+  std::vector<Push> pushes;
+  for (engine::GameObject* z : world().findWithTag("Enemy")) {
+    engine::Vec3 away = z->position() - from;
+    away.y = 0.0f;
+    const float d = glm::length(away);
+    if (d >= revivePushRadius) continue;
+    const engine::Vec3 dir = d > 1e-3f ? away / d : engine::Vec3(0, 0, 1);
+    pushes.push_back({z, dir * (revivePushRadius - d) / static_cast<float>(kSteps)});
+  }
+  for (int i = 0; i < kSteps && !pushes.empty(); ++i) {
+    for (const Push& p : pushes) {
+      engine::GameObject* z = p.zombie.get();
+      if (!z || !z->activeInHierarchy()) continue;
+      const engine::Vec3 to = z->position() + p.step;
+      if (auto* agent = z->getComponent<engine::NavMeshAgent>(); agent && agent->isActiveAndEnabled())
+        agent->warp(to);
+      else
+        z->setPosition(to);
+    }
+    co_await engine::nextFrame();
+  }
 }
 
 void ZombieUIManager::Retry() {

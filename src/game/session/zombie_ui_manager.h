@@ -144,12 +144,19 @@ class ZombieUIManager : public engine::Behaviour {
   void startBonusMissionComplete();
   void startMissionFailed();
 
+  // A revived player's second chance: seconds without a blow landing (shown with the shield
+  // picture), and how far the nearest zombies are pushed away.
+  float reviveProtectionSeconds = 3.0f;
+  float revivePushRadius = 6.0f;
+
  private:
   void applySensitivity(float value);
   int draw(int lo, int hi);
   Progression economy();
   void showDoubleRewardOffer(bool used);
   void leaveTo(int sceneIndex);
+  engine::Routine ReviveProtection();
+  engine::Routine pushZombiesBack(engine::Vec3 from);
   WaveManager* waves() const;
 
   engine::Handle<camerarotate> cameraLook_;

@@ -165,7 +165,9 @@ void Enemy::GotHit(engine::Vec3 pos, bool isHeadshot, bool isRocket) {
   if (dead_) return;
   DamageManager* dm = damageManager();
   if (dm && dm->hp <= 0) {
-    if (WaveManager* wm = WaveManager::instance.get()) {
+    // A bonus round is over when its countdown ends: kills after that count for nothing, so the
+    // HUD's count stays the one the panel pays for.
+    if (WaveManager* wm = WaveManager::instance.get(); wm && !(levelType_ == LevelType::Bonus && wm->bonusGameOver)) {
       ++wm->zombiesKilled;
       if (ZombieUIManager* hud = ZombieUIManager::instance.get(); hud && hud->zombiesKilled_txt)
         hud->zombiesKilled_txt->text = std::to_string(wm->zombiesKilled);
@@ -215,7 +217,8 @@ void zombieBlow(engine::Behaviour& from, bool boss) {
   const Enemy* enemy = self.getComponentInParent<Enemy>();
   if (enemy && enemy->dead()) return;
   playercontroller* pc = findPlayer(from.world()).body;
-  if (WaveManager* wm = WaveManager::instance.get(); wm && pc) {
+  // A complete bonus round can no longer be lost: its zombies strike at nothing.
+  if (WaveManager* wm = WaveManager::instance.get(); wm && pc && !wm->bonusGameOver) {
     const engine::Vec3 at = pc->gameObject().position();
     engine::Vec3 along = at - self.position();
     along.y = 0.0f;

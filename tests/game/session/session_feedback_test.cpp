@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "engine/audio/audio_source.h"
 #include "engine/input/input.h"
@@ -137,6 +138,42 @@ TEST_F(SessionFeedbackTest, EscapePausesAndResumesAndHUsesAShield) {
   press(engine::Key::Escape);
   EXPECT_FALSE(hud->pausePnl->activeSelf());
   EXPECT_EQ(world().time().timeScale, 1.0f);
+}
+
+// Once the bonus countdown has run out the round is won: the zombies still about cannot turn it
+// into a failure, and a kill made after it is not counted on the HUD the panel pays from.
+TEST_F(SessionFeedbackTest, ACompleteBonusRoundCannotFailAndItsPanelPaysWhatTheHudCounted) {
+  game->store().setInt("LevelType", 1);
+  ASSERT_TRUE(game->loadScene(2));
+  game->runSeconds(1.0f);
+  WaveManager* wm = WaveManager::instance.get();
+  ZombieUIManager* hud = ZombieUIManager::instance.get();
+  ASSERT_TRUE(wm && hud);
+  wm->bonusTimeLeft = 6.0f;
+  std::vector<game::DamageManager*> zombies;
+  for (int i = 0; i < 900 && zombies.size() < 2; ++i) {
+    game->runFrames(1);
+    zombies = world().findObjectsOfType<game::DamageManager>();
+  }
+  ASSERT_GE(zombies.size(), 2u) << "the bonus road spawned too few zombies";
+  zombies[0]->ApplyDamage(game::Hit{.amount = 100000.0f, .point = zombies[0]->gameObject().position()});
+  game->runFrames(1);
+  ASSERT_EQ(hud->zombiesKilled_txt->text, "1");
+  for (int i = 0; i < 900 && !wm->bonusGameOver; ++i) game->runFrames(1);
+  ASSERT_TRUE(wm->bonusGameOver);
+
+  const float health = player()->hitpoints;
+  game::Enemy* striker = zombies[1]->gameObject().getComponent<game::Enemy>();
+  ASSERT_NE(striker, nullptr);
+  for (int blow = 0; blow < 20; ++blow) game::zombieBlow(*striker, true);
+  EXPECT_FLOAT_EQ(player()->hitpoints, health);
+  zombies[1]->ApplyDamage(game::Hit{.amount = 100000.0f, .point = zombies[1]->gameObject().position()});
+  game->runSeconds(3.0f);
+  EXPECT_TRUE(hud->bonusGameCmpltPnl->activeSelf());
+  EXPECT_FALSE(hud->gameFailPnl->activeSelf());
+  EXPECT_EQ(hud->missionFailedCalls, 0);
+  EXPECT_EQ(hud->zombiesKilled_txt->text, "1");
+  EXPECT_EQ(hud->bonusZombieKilled->text, "1");
 }
 
 }  // namespace

@@ -416,12 +416,43 @@ TEST_F(HudTest, ARevivedPlayerIsNotFrozenLater) {
   seconds(2.0f);
   EXPECT_FLOAT_EQ(world.time().timeScale, 1.0f);
   EXPECT_EQ(hud->missionFailedCalls, 1);
-  // A later death fails again, and freezes again.
+  // A later death, once the revive's protection is over, fails again, and freezes again.
+  seconds(1.5f);
   pc->ApplyDamage1({.amount = 500, .kind = game::HitKind::zombieBlow});
   frames(1);
   EXPECT_EQ(hud->missionFailedCalls, 2);
   seconds(2.6f);
   EXPECT_FLOAT_EQ(world.time().timeScale, 0.0f);
+}
+
+// A paid revive is a real second chance: no blow lands for the first seconds, shown with the
+// shield picture, and the zombies around the player are pushed away.
+TEST_F(HudTest, ARevivedPlayerIsProtectedForAMomentAndTheZombiesArePushedBack) {
+  spawnPlayer();
+  buildHud();
+  frames(1);
+  GameObject* zombie = world.createObject("Zombie");
+  zombie->setTag("Enemy");
+  const engine::Vec3 at = pc->gameObject().position();
+  zombie->setPosition(at + engine::Vec3(1.0f, 0.0f, 0.0f));
+  pc->ApplyDamage1({.amount = 500, .kind = game::HitKind::zombieBlow});
+  frames(1);
+  seconds(1.0f);
+  hud->RevivePlayer();
+  EXPECT_TRUE(hud->shieldImage->activeSelf());
+  for (int blow = 0; blow < 5; ++blow) {
+    pc->ApplyDamage1({.amount = 30, .kind = game::HitKind::zombieBlow});
+    seconds(0.5f);
+  }
+  EXPECT_FLOAT_EQ(pc->hitpoints, 100.0f) << "a blow landed in the revive's first seconds";
+  EXPECT_FALSE(pc->gameFailCalled);
+  engine::Vec3 away = zombie->position() - at;
+  away.y = 0.0f;
+  EXPECT_GE(glm::length(away), hud->revivePushRadius - 0.01f);
+  seconds(1.0f);
+  EXPECT_FALSE(hud->shieldImage->activeSelf());
+  pc->ApplyDamage1({.amount = 30, .kind = game::HitKind::zombieBlow});
+  EXPECT_FLOAT_EQ(pc->hitpoints, 70.0f) << "the protection never ends";
 }
 
 TEST_F(HudTest, WithoutShieldsTheShieldDoesNothing) {
