@@ -1,0 +1,151 @@
+// rotline_menu_shots OUTDIR [--size WxH]: draws the real menu scene offscreen in the states a
+// player meets first (main screen, settings, mode panel, the locked-mode popup, a screen
+// that is still to come) and writes one PNG of each; docs/screenshots holds the results.
+// CTest runs it into the build folder and fails it when a picture is blank or when two
+// states look the same. Exits 77 (a skip) where no OpenGL ES 3 context can be made.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ads/simulated_ad_network.h"
+#include "engine/platform/window.h"
+#include "engine/render/renderer.h"
+#include "engine/render/ui_bridge.h"
+#include "engine/scene/world.h"
+#include "engine/ui/ui_driver.h"
+#include "engine/ui/ui_system.h"
+#include "game/frontend/ui_manager.h"
+#include "game/state/ads_manager.h"
+#include "support/game_world.h"
+
+namespace {
+
+constexpr int kSkip = 77;
+
+struct Shots {
+  engine::platform::Window& window;
+  engine::render::Renderer& renderer;
+  testing_support::GameWorld& game;
+  engine::ui::UiDriver& ui;
+  std::filesystem::path dir;
+  std::vector<engine::render::Image> taken;
+  bool ok = true;
+
+  void settle(float seconds = 1.5f) { game.runSeconds(seconds); }
+  void tap(const char* path) {
+    if (!ui.tap(path)) {
+      std::fprintf(stderr, "menu_shots: %s did not take the tap\n", path);
+      ok = false;
+    }
+    settle();
+  }
+  void shoot(const std::string& name) {
+    window.pumpEvents();
+    renderer.render(game.world(), window.drawableSize());
+    engine::render::Image picture = renderer.readPixels();
+    const std::filesystem::path file = dir / (name + ".png");
+    if (!renderer.screenshot(file)) ok = false;
+    window.swap();
+    if (spread(picture) < 12.0) {
+      std::fprintf(stderr, "menu_shots: %s is blank\n", name.c_str());
+      ok = false;
+    }
+    for (const auto& earlier : taken)
+      if (changedShare(earlier, picture) < 0.02) {
+        std::fprintf(stderr, "menu_shots: %s looks like an earlier state\n", name.c_str());
+        ok = false;
+      }
+    taken.push_back(std::move(picture));
+    std::printf("wrote %s\n", file.string().c_str());
+  }
+
+  static double spread(const engine::render::Image& img) {
+    double sum = 0, sq = 0;
+    const int n = img.width * img.height;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const engine::Color c = img.at(x, y);
+        const double l = 255.0 * (0.3 * c.r + 0.59 * c.g + 0.11 * c.b);
+        sum += l;
+        sq += l * l;
+      }
+    const double mean = sum / n;
+    return std::sqrt(std::max(0.0, sq / n - mean * mean));
+  }
+  static double changedShare(const engine::render::Image& a, const engine::render::Image& b) {
+    if (a.width != b.width || a.height != b.height) return 1.0;
+    int changed = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) {
+        const engine::Color p = a.at(x, y), q = b.at(x, y);
+        if (std::abs(p.r - q.r) + std::abs(p.g - q.g) + std::abs(p.b - q.b) > 0.2f) ++changed;
+      }
+    return static_cast<double>(changed) / (a.width * a.height);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: rotline_menu_shots OUTDIR [--size WxH]\n");
+    return 2;
+  }
+  std::filesystem::path dir = argv[1];
+  engine::platform::WindowOptions wo;
+  bool sized = false;
+  for (int i = 2; i + 1 < argc; i += 2)
+    if (std::string(argv[i]) == "--size") sized = std::sscanf(argv[i + 1], "%dx%d", &wo.width, &wo.height) == 2;
+  wo.vsync = false;
+  wo.resizable = false;
+  wo.pauseOnFocusLoss = false;
+  std::string error;
+  auto window = engine::platform::Window::create(wo, &error);
+  if (!window) {
+    std::fprintf(stderr, "menu_shots: no window here (%s); skipped\n", error.c_str());
+    return kSkip;
+  }
+  auto renderer = engine::render::Renderer::create({}, &error);
+  if (!renderer) {
+    std::fprintf(stderr, "menu_shots: no renderer (%s); skipped\n", error.c_str());
+    return kSkip;
+  }
+  std::filesystem::create_directories(dir);
+
+  testing_support::GameWorld game;
+  engine::World& world = game.world();
+  engine::ui::install(world);
+  engine::render::registerSprites(world);
+  engine::ui::UiDriver ui(world, window->drawableSize());
+  if (!world.scenes().loadScene(0)) return 1;
+  // Adverts close as soon as they open: the pictures are of the menu, not of an advert.
+  engine::SimulatedAdSettings ads;
+  ads.loadSeconds = 0.0f;
+  ads.interstitialSeconds = 0.0f;
+  ads.autoClose = true;
+  if (game::AdsManager* manager = game::AdsManager::Instance.get())
+    manager->setSdk(std::make_unique<engine::SimulatedAdNetwork>(ads));
+  game.runFrames(1);
+  if (!world.scenes().loadScene(1)) return 1;
+
+  Shots shots{*window, *renderer, game, ui, dir};
+  // Pictures at another size than the default say so in their names.
+  const std::string suffix = sized ? "_" + std::to_string(wo.width) + "x" + std::to_string(wo.height) : "";
+  shots.settle();
+  shots.shoot("menu_main" + suffix);
+  shots.tap("UIRoot/MainScreen/SettingsButton");
+  shots.shoot("menu_settings" + suffix);
+  shots.tap("UIRoot/SettingsScreen/Box/Back");
+  shots.tap("UIRoot/MainScreen/PlayButton");
+  shots.shoot("menu_modes" + suffix);
+  shots.tap("UIRoot/ModePanel/Box/Survival");
+  shots.shoot("menu_popup" + suffix);
+  shots.tap("UIRoot/Popup/Buttons/Button1");
+  shots.tap("UIRoot/ModePanel/Box/Close");
+  shots.tap("UIRoot/MainScreen/StoreButton");
+  shots.shoot("menu_store_coming" + suffix);
+  return shots.ok ? 0 : 1;
+}
