@@ -105,6 +105,18 @@ Runs the game. With no options it opens a window and starts at the first scene.
 Headless runs print a one-line JSON summary at the end: mode, scene, level, the wave
 figures (environment, wave, waves, spawned, alive, killed), kills and headshots of this run,
 outcome (complete, failed or running), seconds, frames and frame-time figures.
+
+Controls (keyboard and mouse / gamepad; docs/input.md has them all):
+  move, look            W A S D, mouse (click to capture) / left stick, right stick
+  fire, aim             left, right mouse button / right, left trigger
+  jump, crouch, reload  Space, C, R / A, B, X
+  melee, grenade        V, G / left, right bumper
+  switch weapon         [ / Y
+  run                   Shift / left stick click
+  grenade charge        K / d-pad up
+  shield                H / d-pad down
+  pause, resume, back   Escape / start
+Touch screens: the on-screen controls show from the first touch (--touch: from the start).
 )";
 }
 
