@@ -10,7 +10,6 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
 #include "game/player/camera_rotate.h"
-#include "game/player/find_player.h"
 #include "game/player/player_controller.h"
 #include "game/state/game_configuration.h"
 #include "game/state/weapon_catalogue.h"
@@ -80,11 +79,7 @@ ROTLINE_BEHAVIOUR(genericShooter) {
 void genericShooter::awake() {
   // A weapon template cannot name the player it is put under: the scene's player fills what
   // the scene left empty, and the behaviours follow.
-  const PlayerParts me = findPlayer(world());
-  if (!player) player = me.object;
-  if (!recoilCamera && me.pitchLook) recoilCamera = &me.pitchLook->gameObject();
-  if (engine::GameObject* p = player.get()) playercontrol = p->getComponent<playercontroller>();
-  if (engine::GameObject* l = recoilCamera.get()) cameracontroller = l->getComponent<camerarotate>();
+  linkWeaponToPlayer(world(), player, recoilCamera, playercontrol, cameracontroller);
   if (engine::GameObject* origin = rayfirer.get()) {
     weaponfirer = origin->getComponent<raycastfire>();
     // Shots leave the middle of the view whatever pose the model is in: the origin hangs from

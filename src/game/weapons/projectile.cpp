@@ -10,10 +10,23 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
+#include "game/player/camera_rotate.h"
+#include "game/player/find_player.h"
+#include "game/player/player_controller.h"
 #include "game/session/wave_manager.h"
 #include "game/zombies/damage_manager.h"
 
 namespace game {
+
+void linkWeaponToPlayer(engine::World& world, engine::Handle<engine::GameObject>& player,
+                        engine::Handle<engine::GameObject>& recoilCamera, engine::Handle<playercontroller>& body,
+                        engine::Handle<camerarotate>& look) {
+  const PlayerParts me = findPlayer(world);
+  if (!player) player = me.object;
+  if (!recoilCamera && me.pitchLook) recoilCamera = &me.pitchLook->gameObject();
+  if (engine::GameObject* p = player.get()) body = p->getComponent<playercontroller>();
+  if (engine::GameObject* l = recoilCamera.get()) look = l->getComponent<camerarotate>();
+}
 
 ROTLINE_BEHAVIOUR(arrow) {
   t.field("velocity", &arrow::velocity);

@@ -22,6 +22,8 @@ class World;
 namespace game {
 
 class DamageManager;
+class playercontroller;
+class camerarotate;
 
 // Weapon models and the player's capsule; the player's projectiles fly on a layer of their own.
 inline constexpr int kWeaponLayer = 8;
@@ -32,6 +34,13 @@ inline constexpr int kProjectileLayer = 10;
 inline constexpr engine::LayerMask kStrikeLayers = engine::kDefaultRaycastLayers & ~engine::layerBit(kWeaponLayer) &
                                                    ~engine::layerBit(kPlayerLayer) &
                                                    ~engine::layerBit(kProjectileLayer);
+
+// What a weapon template cannot name, the player it is put under: fills whichever of the
+// player object and the look holder that takes the kicks the scene left empty, and the
+// behaviours on them.
+void linkWeaponToPlayer(engine::World& world, engine::Handle<engine::GameObject>& player,
+                        engine::Handle<engine::GameObject>& recoilCamera, engine::Handle<playercontroller>& body,
+                        engine::Handle<camerarotate>& look);
 
 // Rigid-body projectiles pass through the player, its weapons and each other.
 void keepProjectilesOffPlayer(engine::World& world);

@@ -8,7 +8,6 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/player/camera_rotate.h"
-#include "game/player/find_player.h"
 #include "game/player/player_controller.h"
 #include "game/weapons/weapon_selector.h"
 
@@ -45,11 +44,7 @@ ROTLINE_BEHAVIOUR(specialWeapon) {
 void specialWeapon::awake() {
   // A weapon template cannot name the player it is put under: the scene's player fills what
   // the scene left empty, and the behaviours follow.
-  const PlayerParts me = findPlayer(world());
-  if (!player) player = me.object;
-  if (!recoilCamera && me.pitchLook) recoilCamera = &me.pitchLook->gameObject();
-  if (engine::GameObject* p = player.get()) playercontrol = p->getComponent<playercontroller>();
-  if (engine::GameObject* l = recoilCamera.get()) cameracontroller = l->getComponent<camerarotate>();
+  linkWeaponToPlayer(world(), player, recoilCamera, playercontrol, cameracontroller);
   myanimation = gameObject().getComponent<engine::Animation>();
 }
 
