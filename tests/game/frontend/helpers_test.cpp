@@ -30,10 +30,11 @@ TEST(Singleton, FindsTheSceneInstanceMakesOneWhenThereIsNoneAndAnswersNoneWhileQ
   game::UIManager* scene = game::UIManager::Instance();
   ASSERT_NE(scene, nullptr);
   EXPECT_EQ(scene->gameObject().name(), "UIRoot");
+  const auto first = scene->id();  // the scene's objects go with the next load
   ASSERT_TRUE(world.scenes().loadScene(1));
   game::UIManager* again = game::UIManager::Instance();
   ASSERT_NE(again, nullptr);
-  EXPECT_NE(again->id(), scene->id());
+  EXPECT_NE(again->id(), first);
 
   engine::services::quit();
   EXPECT_EQ(game::UIManager::Instance(), nullptr);
