@@ -43,6 +43,11 @@ Session::~Session() {
 
 bool Session::openStore(std::string& error) {
   const std::string dir = options_.dataDir ? *options_.dataDir : defaultDataDir();
+  if (options_.printPrefs) {
+    // A diagnostic only reads: a missing or corrupt store is reported, never replaced.
+    prefs_ = engine::Prefs::openReadOnly(std::filesystem::path(dir) / "prefs.db", error);
+    return prefs_ != nullptr;
+  }
   prefs_ = engine::Prefs::open(std::filesystem::path(dir) / "prefs.db");
   if (!prefs_) {
     error = "cannot open the preferences store in " + dir;
