@@ -89,7 +89,8 @@ Runs the game. With no options it opens a window and starts at the first scene.
   --seed S              seed of the random source (default 1)
   --data-dir DIR        where the preferences store lives (default: the per-user
                         data folder)
-  --print-prefs         print the whole store as one JSON object and exit
+  --print-prefs         print the whole store as one JSON object and exit; only
+                        reads (a missing or corrupt store is reported, exit 1)
   --set-pref T:KEY=V    write to the store before the first scene loads; T is int,
                         float or string; may be repeated (on an empty store the
                         first-run defaults then overwrite the keys they own)
@@ -225,6 +226,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       error = "unknown option \"" + a + "\" (see --help)";
       return std::nullopt;
     }
+  }
+  if (o.printPrefs && !o.setPrefs.empty()) {
+    error = "--print-prefs only reads the store: drop --set-pref";
+    return std::nullopt;
   }
   if (o.frames && o.seconds) {
     error = "--frames and --seconds cannot be used together";

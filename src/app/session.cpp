@@ -43,6 +43,11 @@ Session::~Session() {
 
 bool Session::openStore(std::string& error) {
   const std::string dir = options_.dataDir ? *options_.dataDir : defaultDataDir();
+  if (options_.printPrefs) {
+    // A diagnostic only reads: a missing or corrupt store is reported, never replaced.
+    prefs_ = engine::Prefs::openReadOnly(std::filesystem::path(dir) / "prefs.db", error);
+    return prefs_ != nullptr;
+  }
   prefs_ = engine::Prefs::open(std::filesystem::path(dir) / "prefs.db");
   if (!prefs_) {
     error = "cannot open the preferences store in " + dir;
@@ -115,9 +120,7 @@ bool Session::frame(float dt) {
   world_->step(dt);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   ++stats_.frames;
-  stats_.totalMs += ms;
-  stats_.maxMs = std::max(stats_.maxMs, ms);
-  stats_.samples.push_back(static_cast<float>(ms));
+  stats_.frameMs.add(ms);
   // No zombie can have died before the wave manager's first frame.
   if (!countersTaken_ && game::WaveManager::instance) {
     countersTaken_ = true;
@@ -162,15 +165,8 @@ std::string Session::summaryJson() const {
   j["seconds"] = world_ ? world_->time().time : 0.0;
   j["frames"] = stats_.frames;
   j["quit"] = engine::services::quitRequested();
-  std::vector<float> sorted = stats_.samples;
-  std::sort(sorted.begin(), sorted.end());
-  auto pct = [&](double p) {
-    return sorted.empty() ? 0.0 : static_cast<double>(sorted[static_cast<std::size_t>(p * (sorted.size() - 1))]);
-  };
-  j["frameMs"] = {{"mean", stats_.frames ? stats_.totalMs / static_cast<double>(stats_.frames) : 0.0},
-                  {"p50", pct(0.5)},
-                  {"p99", pct(0.99)},
-                  {"max", stats_.maxMs}};
+  const FrameHistogram& h = stats_.frameMs;
+  j["frameMs"] = {{"mean", h.mean()}, {"p50", h.percentile(0.5)}, {"p99", h.percentile(0.99)}, {"max", h.max()}};
   j["soundBuildMs"] = soundBuildSeconds_ * 1000.0;
   return j.dump();
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/frame_histogram.h"
 #include "app/options.h"
 #include "engine/prefs/prefs.h"
 #include "engine/scene/world.h"
@@ -12,9 +13,7 @@ namespace app {
 
 struct FrameStats {
   long long frames = 0;
-  double totalMs = 0.0;
-  double maxMs = 0.0;
-  std::vector<float> samples;  // per-frame milliseconds, for percentiles
+  FrameHistogram frameMs;  // per-frame milliseconds, for the mean, percentiles and maximum
 };
 
 class Session {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "e2e/process.h"
@@ -13,6 +16,19 @@ json printPrefs(const std::string& dir) {
   auto r = e2e::run({"--print-prefs", "--data-dir", dir});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   return json::parse(r.out);
+}
+
+// Every file under `dir` with its bytes, to show a run left the folder as it found it.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  if (!std::filesystem::exists(dir, ec)) return files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    std::ifstream in(e.path(), std::ios::binary);
+    files[std::filesystem::relative(e.path(), dir).string()] =
+        e.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "<folder>";
+  }
+  return files;
 }
 }  // namespace
 
@@ -93,6 +109,50 @@ TEST(CommandLine, BadArgumentsNameWhatIsWrong) {
   auto r = e2e::run({"--headless", "--frames", "1", "--scene", "9", "--data-dir", data.path().string()});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("--scene 9"), std::string::npos) << r.err;
+}
+
+TEST(CommandLine, PrintPrefsOnlyReadsTheDataFolder) {
+  struct Case {
+    const char* name;
+    void (*prepare)(const std::filesystem::path& data);
+    const char* folder;  // --data-dir, under the temporary folder
+    int exitCode;
+    const char* mentions;  // on stderr, or in the printed store when the exit is 0
+  };
+  const Case cases[] = {
+      {"corrupt store",
+       [](const std::filesystem::path& data) {
+         std::ofstream f(data / "prefs.db", std::ios::binary);
+         for (int i = 0; i < 4096; ++i) f.put(static_cast<char>((i * 131 + 7) & 0xff));
+       },
+       ".", 1, "is corrupt"},
+      {"truncated store",
+       [](const std::filesystem::path& data) {
+         ASSERT_EQ(e2e::run({"--headless", "--frames", "2", "--data-dir", data.string()}).exitCode, 0);
+         std::filesystem::resize_file(data / "prefs.db", 1000);
+       },
+       ".", 1, "is corrupt"},
+      {"empty folder", [](const std::filesystem::path&) {}, ".", 1, "no preferences file"},
+      {"absent folder", [](const std::filesystem::path&) {}, "not/made", 1, "no preferences file"},
+      {"sound store",
+       [](const std::filesystem::path& data) {
+         ASSERT_EQ(e2e::run({"--headless", "--frames", "2", "--data-dir", data.string(), "--set-pref",
+                             "string:playerName=Ann"})
+                       .exitCode,
+                   0);
+       },
+       ".", 0, "Ann"},
+  };
+  for (const Case& c : cases) {
+    testing_support::TempDir root;
+    c.prepare(root.path());
+    const auto before = snapshot(root.path());
+    const auto r = e2e::run({"--print-prefs", "--data-dir", (root.path() / c.folder).string()});
+    EXPECT_EQ(r.exitCode, c.exitCode) << c.name << ": " << r.err;
+    EXPECT_NE((c.exitCode == 0 ? r.out : r.err).find(c.mentions), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_EQ(snapshot(root.path()), before) << c.name;
+  }
+  EXPECT_NE(e2e::run({"--print-prefs", "--set-pref", "int:dollars=5"}).err.find("only reads"), std::string::npos);
 }
 
 TEST(CommandLine, HelpListsTheFlags) {

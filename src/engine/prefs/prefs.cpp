@@ -1,6 +1,7 @@
 #include "engine/prefs/prefs.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <bit>
 #include <charconv>
@@ -314,7 +315,64 @@ std::unique_ptr<Prefs> Prefs::open(const fs::path& file) {
   }
 }
 
-Prefs::Outcome Prefs::attach(const fs::path& file, std::string& why) {
+// SQLite cannot read a write-ahead-log database in place without leaving -wal and -shm files
+// behind, even on a read-only connection, so the read happens on a private copy of the file
+// and its log (which holds what a killed session committed last).
+std::unique_ptr<Prefs> Prefs::openReadOnly(const fs::path& file, std::string& error) {
+  std::error_code ec;
+  const auto status = fs::status(file, ec);
+  if (!fs::exists(status)) {
+    error = "there is no preferences file at " + file.string();
+    return nullptr;
+  }
+  if (!fs::is_regular_file(status)) {
+    error = file.string() + " is not a regular file";
+    return nullptr;
+  }
+  static int copies = 0;
+  const fs::path dir =
+      fs::temp_directory_path(ec) / ("rotline-prefs-" + std::to_string(::getpid()) + "-" + std::to_string(++copies));
+  fs::remove_all(dir, ec);  // left by an earlier process of the same id
+  if (!fs::create_directories(dir, ec) || ec) {
+    error = "cannot make a scratch folder to read " + file.string() + " (" + ec.message() + ")";
+    return nullptr;
+  }
+  struct RemoveAfter {
+    fs::path dir;
+    ~RemoveAfter() {
+      std::error_code ignored;
+      fs::remove_all(dir, ignored);
+    }
+  } scratch{dir};
+  const fs::path copy = dir / file.filename();
+  fs::copy_file(file, copy, ec);
+  const fs::path wal = file.string() + "-wal";
+  if (!ec && fs::exists(wal)) fs::copy_file(wal, copy.string() + "-wal", ec);
+  if (ec) {
+    error = "cannot read " + file.string() + " (" + ec.message() + ")";
+    return nullptr;
+  }
+  std::unique_ptr<Prefs> p = inMemory();
+  std::string why;
+  Outcome outcome = Outcome::Unusable;
+  try {
+    outcome = p->attach(copy, why, true);
+  } catch (const std::exception& e) {
+    why = e.what();
+  }
+  // Only the rows are kept: the copy goes with the scratch folder.
+  p->checkpointer_.reset();
+  p->db_.reset();
+  if (outcome == Outcome::Ok) {
+    p->settle();  // the load's repairs of bad rows are for a writable store to save
+    return p;
+  }
+  error = outcome == Outcome::Corrupt ? "the preferences file " + file.string() + " is corrupt (" + why + ")"
+                                      : "cannot read the preferences file " + file.string() + " (" + why + ")";
+  return nullptr;
+}
+
+Prefs::Outcome Prefs::attach(const fs::path& file, std::string& why, bool readOnly) {
   checkpointer_.reset();
   db_.reset();
   map_.clear();
@@ -341,13 +399,14 @@ Prefs::Outcome Prefs::attach(const fs::path& file, std::string& why) {
 
   auto db = std::make_unique<Db>();
   sqlite3* raw = nullptr;
-  int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = sqlite3_open_v2(file.c_str(), &raw,
+                           readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   db->handle.reset(raw);
   if (rc != SQLITE_OK) {
     why = errorText(raw, rc);
     return Outcome::Unusable;
   }
-  if (sqlite3_db_readonly(raw, "main") == 1) {
+  if (!readOnly && sqlite3_db_readonly(raw, "main") == 1) {
     why = "the file is read-only";
     return Outcome::Unusable;
   }
@@ -389,6 +448,10 @@ Prefs::Outcome Prefs::attach(const fs::path& file, std::string& why) {
       dirtyList_.clear();
       return loaded;
     }
+  }
+  if (readOnly) {
+    for (const auto& w : warnings) log::warn(kTag, w);
+    return Outcome::Ok;
   }
 
   // WAL with synchronous=NORMAL: a commit is durable against a process kill without an

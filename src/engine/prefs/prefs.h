@@ -28,6 +28,10 @@ class Prefs {
   // database is moved aside and replaced by an empty one; when the file cannot be used
   // at all the store falls back to memory only. Both cases are logged.
   static std::unique_ptr<Prefs> open(const std::filesystem::path& file);
+  // Reads the database at `file` without changing anything next to it: no folder or file
+  // is created, a corrupt file stays where it is, and writes to the store are never saved.
+  // Null with `error` set when the file is missing, corrupt or unreadable.
+  static std::unique_ptr<Prefs> openReadOnly(const std::filesystem::path& file, std::string& error);
   // A store that keeps nothing after it is destroyed (tests, fallback).
   static std::unique_ptr<Prefs> inMemory();
 
@@ -93,7 +97,8 @@ class Prefs {
   enum class Outcome : int;  // of attaching a database file
 
   Prefs();
-  Outcome attach(const std::filesystem::path& file, std::string& why);
+  // Read-only loads the rows and stops: no journal mode, table, statements or checkpoints.
+  Outcome attach(const std::filesystem::path& file, std::string& why, bool readOnly = false);
   Outcome load(Db& db, std::string& why, std::vector<std::string>& warnings);
   Map::iterator slotFor(std::string_view key);
   void markDirty(Map::iterator it, std::uint8_t bits);

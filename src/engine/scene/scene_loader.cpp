@@ -254,10 +254,13 @@ GameObject* Builder::buildTemplateInstance(const TemplateRef& ref, GameObject* p
   } catch (const DataError& e) {
     ctx_.fail("template \"" + ref.path + "\": " + e.what());
   }
-  if (++templateDepth_ > 16) ctx_.fail("templates nested deeper than 16 levels (a template including itself?)");
-  GameObject* o = buildTemplateTree(world_, *doc, ref.path, parent, &made_, active);
-  --templateDepth_;
-  return o;
+  // Lowered however the build ends: a template that fails must not count against later ones.
+  struct Nesting {
+    Nesting() { ++templateDepth_; }
+    ~Nesting() { --templateDepth_; }
+  } nesting;
+  if (templateDepth_ > 16) ctx_.fail("templates nested deeper than 16 levels (a template including itself?)");
+  return buildTemplateTree(world_, *doc, ref.path, parent, &made_, active);
 }
 
 }  // namespace

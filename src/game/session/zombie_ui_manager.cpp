@@ -327,16 +327,18 @@ void ZombieUIManager::startBonusMissionComplete() { startRoutine(BonusMissionCom
 engine::Routine ZombieUIManager::BonusMissionComplete() {
   ++bonusCompleteCalls;
   engine::log::info(kTag, "bonus round over");
+  // The relocked counters and the round's pay reach the store in the same frame's commit, so
+  // leaving before the panel shows loses neither; the panel then shows what was paid.
+  const int kills = waves() ? waves()->total_zombies : 0;
   Progression::relockBonus();
+  const RoundPay paid = economy().payBonusRound(kills);
   // The routine may run on another object; the HUD can go first.
   engine::Handle<ZombieUIManager> self = this;
   co_await engine::wait(2.0f);
   if (!self) co_return;
   playClip(2);
   show(bonusGameCmpltPnl, true);
-  const int kills = waves() ? waves()->total_zombies : 0;
   setText(bonusZombieKilled, kills);
-  const RoundPay paid = economy().payBonusRound(kills);
   setText(bonusTotalCash_txt, paid.cash);
   setText(BonusTotalGold_rewardTxt, paid.gold);
   invoke("AdDelay", 4.0f);
@@ -347,7 +349,9 @@ void ZombieUIManager::startMissionFailed() { startRoutine(MissionFailed()); }
 engine::Routine ZombieUIManager::MissionFailed() {
   ++missionFailedCalls;
   engine::log::info(kTag, "mission failed");
+  // Paid with the relock, in the same commit: leaving before the panel shows keeps the pay.
   if (key(GC::gameLevelTypeKey) == 2) Progression::relockSurvival();
+  const Consolation paid = economy().payConsolation();
   engine::Handle<ZombieUIManager> self = this;
   const int revivesAtDeath = revives_;
   co_await engine::wait(0.5f);
@@ -355,7 +359,6 @@ engine::Routine ZombieUIManager::MissionFailed() {
   if (AdsManager* ads = AdsManager::Instance.get()) ads->ShowInterstitial();
   playClip(3);
   show(gameFailPnl, true);
-  const Consolation paid = economy().payConsolation();
   setText(headshot_Txt, paid.headshotCash);
   setText(health_rewardTxt, paid.healthCash);
   setText(totalCash_txt, paid.total);

@@ -129,6 +129,27 @@ TEST_F(LoaderTest, AsyncLoadHoldsAtNinetyPercentUntilActivationIsAllowed) {
   EXPECT_EQ(world.find("Player"), nullptr);
 }
 
+TEST_F(LoaderTest, FailedNestedTemplatesLeaveLaterTemplatesLoadable) {
+  write(assets / "templates/broken.json",
+        R"({"object": {"name": "Broken", "behaviours": [{"type": "Spawner", "fields": {"delay": 99}}]}})");
+  write(assets / "templates/outer.json",
+        R"({"object": {"name": "Outer", "children": [{"name": "In", "template": "templates/broken.json"}]}})");
+  write(assets / "scenes/bad.json", R"({"objects": [{"name": "X", "template": "templates/outer.json"}]})");
+  engine::LogCapture logs;
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_FALSE(world.scenes().loadScene(2));
+    EXPECT_NE(world.scenes().lastError().find("fields/delay"), std::string::npos) << world.scenes().lastError();
+  }
+  // Past the nesting limit's 16, had each failure kept its count.
+  ASSERT_TRUE(world.scenes().loadScene(0)) << world.scenes().lastError();
+  EXPECT_NE(world.find("Box"), nullptr);
+  write(assets / "templates/good_outer.json",
+        R"({"object": {"name": "Shelf", "children": [{"name": "In", "template": "templates/crate.json"}]}})");
+  engine::TemplateRef shelf;
+  shelf.path = "templates/good_outer.json";
+  EXPECT_NE(engine::instantiate(world, shelf, {0, 0, 1}), nullptr);
+}
+
 TEST_F(LoaderTest, BrokenFilesNameFileAndPointerAndLeaveTheCurrentScene) {
   ASSERT_TRUE(world.scenes().loadScene(0));
   struct Case {

@@ -321,7 +321,7 @@ TEST_F(HudTest, RetryAndHomeLeaveWithoutCountingAnything) {
   EXPECT_EQ(key(GC::bonusLevelsKey), 0);
 }
 
-TEST_F(HudTest, BonusRoundPaysPerKillTwoSecondsLaterAndRelocksBonus) {
+TEST_F(HudTest, BonusRoundPaysPerKillWithTheRelockAndShowsThePanelTwoSecondsLater) {
   buildHud();
   frames(1);
   seconds(0.6f);  // past the start sequence's wake-up, so the stand-in wave manager stays asleep
@@ -336,20 +336,55 @@ TEST_F(HudTest, BonusRoundPaysPerKillTwoSecondsLaterAndRelocksBonus) {
   EXPECT_EQ(hud->bonusCompleteCalls, 1);
   EXPECT_EQ(key(GC::bonusAvailKey), 0);
   EXPECT_EQ(key(GC::bonusLevelsKey), 0);
+  EXPECT_EQ(key(GC::gameCashKey), 1700);
+  const int g = key(GC::gameGoldKey);
+  EXPECT_TRUE(g >= 1 && g <= 5) << g;
   seconds(1.9f);
   EXPECT_FALSE(hud->bonusGameCmpltPnl->activeSelf());
-  EXPECT_EQ(key(GC::gameCashKey), 0);
   seconds(0.2f);
   EXPECT_TRUE(hud->bonusGameCmpltPnl->activeSelf());
   EXPECT_EQ(hud->bonusZombieKilled->text, "17");
   EXPECT_EQ(hud->bonusTotalCash_txt->text, "1700");
-  EXPECT_EQ(key(GC::gameCashKey), 1700);
-  const int g = number(hud->BonusTotalGold_rewardTxt.get());
-  EXPECT_TRUE(g >= 1 && g <= 5) << g;
+  EXPECT_EQ(number(hud->BonusTotalGold_rewardTxt.get()), g);
+  EXPECT_EQ(key(GC::gameCashKey), 1700) << "paid once";
   EXPECT_EQ(key(GC::gameGoldKey), g);
   // The rank steps (tests/game/economy), but the stage panel's rank-up notice stays hidden.
   EXPECT_EQ(key(GC::gameRankNumKey), 1);
   EXPECT_FALSE(hud->LevelUpScreen->activeSelf());
+}
+
+// Leaving through Home the moment a round ends, before its panel shows: the counters the
+// round consumed and its pay are in the store together.
+TEST_F(HudTest, LeavingAtOnceAfterABonusRoundOrASurvivalDeathKeepsThePay) {
+  struct Case {
+    const char* name;
+    void (ZombieUIManager::*end)();
+    const char* unlockKey;
+  };
+  const Case cases[] = {{"bonus round", &ZombieUIManager::startBonusMissionComplete, GC::bonusAvailKey},
+                        {"survival death", &ZombieUIManager::startMissionFailed, GC::surviavlcAvailKey}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZombieUIManager::instance = nullptr;
+    buildHud();
+    frames(1);
+    seconds(0.6f);
+    fakeWaves(9);
+    setKey(GC::gameLevelTypeKey, c.end == &ZombieUIManager::startMissionFailed ? 2 : 1);
+    setKey(c.unlockKey, 1);
+    setKey(GC::gameCashKey, 0);
+    setKey(GC::gameGoldKey, 0);
+    (hud->*c.end)();
+    hud->Home();
+    world.destroy(hudObject);  // the scene goes, and the HUD's routine with it
+    seconds(3.0f);
+    EXPECT_EQ(key(c.unlockKey), 0);
+    EXPECT_GT(key(GC::gameCashKey), 0);
+    if (c.end == &ZombieUIManager::startBonusMissionComplete) {
+      EXPECT_EQ(key(GC::gameCashKey), 900);
+      EXPECT_GE(key(GC::gameGoldKey), 1);
+    }
+  }
 }
 
 TEST_F(HudTest, ADeathRelocksSurvivalAtOnceOnlyInSurvival) {
