@@ -43,6 +43,7 @@ ROTLINE_BEHAVIOUR(UITopBar) {
   t.field("btn_UserProfile", &UITopBar::btn_UserProfile);
   t.field("btn_Cash", &UITopBar::btn_Cash);
   t.field("btn_Gold", &UITopBar::btn_Gold);
+  t.field("btn_Back", &UITopBar::btn_Back);
   t.field("img_LevelBar", &UITopBar::img_LevelBar);
   t.field("img_ProfilePic", &UITopBar::img_ProfilePic);
   t.field("txt_UserLevelValue", &UITopBar::txt_UserLevelValue);
@@ -71,11 +72,25 @@ void UITopBar::awake() {
   listen(btn_Cash, self, [](UITopBar& b) { b.OnStore(1); });
   listen(btn_Gold, self, [](UITopBar& b) { b.OnStore(2); });
   listen(btn_UserProfile, self, [](UITopBar& b) { b.OnProfile(); });
+  listen(btn_Back, self, [](UITopBar& b) { b.OnBack(); });
+  backKey = btn_Back ? btn_Back->gameObject().getComponent<engine::KeyShortcut>() : nullptr;
 }
 
-void UITopBar::start() { Init(); }
+void UITopBar::start() {
+  // Held for the per-frame step, which must not ask the single-instance handle every frame.
+  manager = world().findObjectOfType<UIManager>();
+  Init();
+}
 
 void UITopBar::update() {
+  // Escape is the back button's only while the active screen takes touches: the settings
+  // panel opened over the main menu covers it and must take that Escape itself.
+  if (backKey) {
+    const UIManager* ui = manager.get();
+    const UIScreen* screen = ui ? ui->activeScreen.get() : nullptr;
+    const bool takesTouches = screen && screen->canvasGroup && screen->canvasGroup->interactable;
+    if (backKey->enabled() != takesTouches) backKey->setEnabled(takesTouches);
+  }
   if (const auto* input = world().findSystem<engine::Input>(); input && input->getKeyDown(engine::Key::X))
     DeveloperCount();
   if (!isAnimating) return;

@@ -7,10 +7,12 @@
 // reward), and the X key of a keyboard is a developer shortcut that adds experience.
 #include <string>
 
+#include "engine/input/key_shortcut.h"
 #include "engine/scene/behaviour.h"
 #include "engine/scene/object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
+#include "game/frontend/ui_manager.h"
 
 namespace game {
 
@@ -20,6 +22,7 @@ class UITopBar : public engine::Behaviour {
   engine::Handle<engine::ui::Button> btn_UserProfile;
   engine::Handle<engine::ui::Button> btn_Cash;
   engine::Handle<engine::ui::Button> btn_Gold;
+  engine::Handle<engine::ui::Button> btn_Back;  // runs OnBack; its KeyShortcut is Escape
   engine::Handle<engine::ui::Image> img_LevelBar;
   engine::Handle<engine::ui::Image> img_ProfilePic;
   engine::Handle<engine::ui::Text> txt_UserLevelValue;
@@ -38,6 +41,8 @@ class UITopBar : public engine::Behaviour {
   // The store category the last currency button asked for (1 cash, 2 gold), kept for the
   // store screen to open on.
   int requestedStoreCategory = 0;
+  engine::Handle<engine::KeyShortcut> backKey;
+  engine::Handle<UIManager> manager;
 
   void awake() override;
   void start() override;

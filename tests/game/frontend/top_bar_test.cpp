@@ -171,6 +171,15 @@ TEST_F(TopBarTest, TheBackButtonOnTheMainScreenAsksBeforeQuitting) {
   EXPECT_FALSE(engine::ui::modalShown(world));
   EXPECT_FALSE(engine::services::quitRequested());
 
+  // The settings panel over the main menu takes Escape itself; the question is not asked.
+  tapAndSettle("UIRoot/MainScreen/SettingsButton");
+  keys.pressKey(engine::Key::Escape);
+  game.runFrames(1);
+  settle();
+  EXPECT_FALSE(menu->popup->isOpen());
+  EXPECT_FLOAT_EQ(ui->alpha("UIRoot/SettingsScreen"), 0.0f);
+  EXPECT_FLOAT_EQ(ui->alpha("UIRoot/MainScreen"), 1.0f);
+
   tapAndSettle("UIRoot/TopBar/Back");
   tapAndSettle("UIRoot/Popup/Buttons/Button1");
   EXPECT_TRUE(engine::services::quitRequested());
