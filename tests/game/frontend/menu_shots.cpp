@@ -147,5 +147,14 @@ int main(int argc, char** argv) {
   shots.tap("UIRoot/ModePanel/Box/Close");
   shots.tap("UIRoot/MainScreen/StoreButton");
   shots.shoot("menu_store_coming" + suffix);
+  shots.tap("UIRoot/StoreScreen/Header/Back");
+  // The profile screen with a name typed and a picture chosen.
+  shots.tap("UIRoot/ProfileStrip/Picture");
+  if (!ui.typeText("UIRoot/ProfileScreen/NameCard/Name", "Rex")) shots.ok = false;
+  shots.tap("UIRoot/ProfileScreen/NameCard/Icons/Icon3");
+  shots.shoot("menu_profile" + suffix);
+  shots.tap("UIRoot/ProfileScreen/Header/Back");
+  shots.tap("UIRoot/TopBar/Back");
+  shots.shoot("menu_quit" + suffix);
   return shots.ok ? 0 : 1;
 }
