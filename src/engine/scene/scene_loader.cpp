@@ -338,4 +338,23 @@ GameObject* instantiate(World& world, const TemplateRef& ref, const Vec3& positi
   }
 }
 
+bool checkTemplate(World& world, const TemplateRef& ref, std::string& error) {
+  if (ref.empty()) {
+    error = "an empty template reference";
+    return false;
+  }
+  try {
+    auto doc = loadDataFile(ref.path);
+    std::vector<GameObject*> made;
+    bool active = true;
+    buildTemplateTree(world, *doc, ref.path, nullptr, &made, active);
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+      if (lookupObject((*it)->id())) world.destroyImmediate(*it);
+    return true;
+  } catch (const DataError& e) {
+    error = e.what();
+    return false;
+  }
+}
+
 }  // namespace engine

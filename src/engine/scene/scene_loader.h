@@ -39,6 +39,10 @@ class SceneLoader {
 // when the file is missing or malformed.
 GameObject* instantiate(World& world, const TemplateRef& ref, const Vec3& position = Vec3(0.0f),
                         const Quat& rotation = Quat(1, 0, 0, 0), GameObject* parent = nullptr);
+// Builds a template file's objects, switched off, and destroys them at once, so that a file
+// which would fail at every instantiate is found before it is needed; no behaviour hook runs.
+// False with `error` naming the file and field when it does not build.
+bool checkTemplate(World& world, const TemplateRef& ref, std::string& error);
 // Same, from a document already in memory (tests, generated content).
 GameObject* instantiate(World& world, const nlohmann::json& templateDoc, const std::string& name,
                         const Vec3& position = Vec3(0.0f), const Quat& rotation = Quat(1, 0, 0, 0),

@@ -1,6 +1,9 @@
 #include "game/session/wave_manager.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "engine/core/log.h"
 #include "engine/scene/registry.h"
@@ -55,8 +58,32 @@ const MissionItems* WaveManager::environment() const {
   return nullptr;
 }
 
+void WaveManager::dropBrokenTemplates() {
+  std::map<std::string, bool> builds;  // by file: a list may name one template many times
+  for (auto* list : {&zombies, &zombieBoss}) {
+    const char* what = list == &zombies ? "zombie" : "boss";
+    std::erase_if(*list, [&](const engine::TemplateRef& t) {
+      auto [at, first] = builds.try_emplace(t.path, true);
+      if (first) {
+        std::string error;
+        at->second = engine::checkTemplate(world(), t, error);
+        if (!at->second)
+          engine::log::error("session",
+                             std::string("leaving a broken ") + what + " template out of the waves: " + error);
+      }
+      return !at->second;
+    });
+  }
+}
+
 void WaveManager::awake() {
   levelType = levelTypeFromKey(GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameLevelTypeKey));
+  // Checked once here: a template that fails at every spawn would leave a wave that never ends.
+  dropBrokenTemplates();
+  if (zombies.empty()) {
+    noZombiesToPlay = true;
+    engine::log::error("session", "no zombie template can be built: this session cannot be played; back to the menu");
+  }
   if (!headshotSound) headshotSound = gameObject().getComponent<engine::AudioSource>();
   show(weaponRoot, true);
   player = findPlayer(world()).object;
@@ -87,6 +114,10 @@ void WaveManager::awake() {
 
 void WaveManager::start() {
   if (!instance) instance = this;
+  if (noZombiesToPlay) {
+    if (ZombieUIManager* hud = ZombieUIManager::instance.get()) hud->Home();
+    return;
+  }
   const MissionItems* env = environment();
   switch (levelType) {
     case LevelType::Survival:

@@ -60,6 +60,8 @@ class WaveManager : public engine::Behaviour {
   int spawnedInSession = 0;
   bool bonusGameOver = false;
   bool isSlow = false;
+  // No zombie template could be built: the session cannot play and goes back to the menu.
+  bool noZombiesToPlay = false;
   LevelType levelType = LevelType::Stage;
 
   void awake() override;
@@ -82,6 +84,8 @@ class WaveManager : public engine::Behaviour {
   void swapBonusObjects();
   void setDifficulty();
   void updateCountLabel();
+  // Leaves out of the draw every template that does not build, with a message naming it.
+  void dropBrokenTemplates();
   engine::GameObject* spawnZombie(const engine::TemplateRef& tpl, const engine::Vec3& at, const engine::Quat& rot,
                                   int hp);
 };

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <set>
 
+#include "engine/core/log.h"
 #include "engine/core/paths.h"
 #include "engine/prefs/prefs.h"
 #include "engine/scene/scene_loader.h"
@@ -322,4 +323,42 @@ TEST_F(WaveTest, PauseStopsSpawnsAndTheCountdown) {
   runSeconds(20.0f);
   EXPECT_FLOAT_EQ(bonus->bonusTimeLeft, left);
   EXPECT_EQ(bonus->bonusZombieSpawned, 0);
+}
+
+// A truncated zombie template failed at every spawn while the wave still counted the zombie,
+// so the wave could never end. It is found when the wave manager wakes and left out.
+TEST_F(WaveTest, ABrokenZombieTemplateIsLeftOutAndTheWavesStillEnd) {
+  write(assets / "templates/runner.json", R"({"object": {"name": "runner", "tag": "En)");
+  engine::LogCapture logs;
+  WaveManager* wm = startSession(0, 3);
+  ASSERT_NE(wm, nullptr);
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, "templates/runner.json"), 1) << "named once, at wake";
+  EXPECT_EQ(wm->zombies.size(), 3u);
+  auto* hud = ZombieUIManager::instance.get();
+  runSeconds(3.0f + 11 * 2.7f + 0.1f);
+  EXPECT_EQ(static_cast<int>(zombiesAlive().size()), 11);
+  for (auto* z : zombiesAlive()) EXPECT_EQ(z->name(), "walker");
+  killAll(wm);
+  world->step(1.0f / 60);
+  EXPECT_EQ(wm->curr_wave, 2);
+  runSeconds(5.0f + 16 * 2.7f);
+  killAll(wm);
+  world->step(1.0f / 60);
+  EXPECT_EQ(hud->missionCompleteCalls, 1);
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, "templates/runner.json"), 1) << "not again at each spawn";
+}
+
+TEST_F(WaveTest, WithNoUsableZombieTemplateTheSessionSaysSoAndLeaves) {
+  for (const char* kind : {"walker", "runner"})
+    write(assets / (std::string("templates/") + kind + ".json"),
+          R"({"object": {"name": "z", "behaviours": [{"type": "DamageManager", "fields": {"nope": 1}}]}})");
+  engine::LogCapture logs;
+  WaveManager* wm = startSession(0, 1);
+  ASSERT_NE(wm, nullptr);
+  EXPECT_TRUE(wm->noZombiesToPlay);
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, "cannot be played"), 1);
+  EXPECT_EQ(store->getInt("fromMainMenu"), 1) << "the HUD was sent home";
+  runSeconds(30.0f);
+  EXPECT_EQ(wm->spawnedInSession, 0);
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, "cannot spawn"), 0) << "no spawn is tried";
 }
