@@ -356,31 +356,29 @@ TEST_F(HudTest, BonusRoundPaysPerKillWithTheRelockAndShowsThePanelTwoSecondsLate
 // Leaving through Home the moment a round ends, before its panel shows: the counters the
 // round consumed and its pay are in the store together.
 TEST_F(HudTest, LeavingAtOnceAfterABonusRoundOrASurvivalDeathKeepsThePay) {
-  struct Case {
-    const char* name;
-    void (ZombieUIManager::*end)();
-    const char* unlockKey;
-  };
-  const Case cases[] = {{"bonus round", &ZombieUIManager::startBonusMissionComplete, GC::bonusAvailKey},
-                        {"survival death", &ZombieUIManager::startMissionFailed, GC::surviavlcAvailKey}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+  for (const bool bonus : {true, false}) {
+    SCOPED_TRACE(bonus ? "bonus round" : "survival death");
+    const char* unlockKey = bonus ? GC::bonusAvailKey : GC::surviavlcAvailKey;
     ZombieUIManager::instance = nullptr;
     buildHud();
     frames(1);
     seconds(0.6f);
     fakeWaves(9);
-    setKey(GC::gameLevelTypeKey, c.end == &ZombieUIManager::startMissionFailed ? 2 : 1);
-    setKey(c.unlockKey, 1);
+    setKey(GC::gameLevelTypeKey, bonus ? 1 : 2);
+    setKey(unlockKey, 1);
     setKey(GC::gameCashKey, 0);
     setKey(GC::gameGoldKey, 0);
-    (hud->*c.end)();
+    if (bonus)
+      hud->startBonusMissionComplete();
+    else
+      hud->startMissionFailed();
     hud->Home();
     world.destroy(hudObject);  // the scene goes, and the HUD's routine with it
+    hud = nullptr;
     seconds(3.0f);
-    EXPECT_EQ(key(c.unlockKey), 0);
+    EXPECT_EQ(key(unlockKey), 0);
     EXPECT_GT(key(GC::gameCashKey), 0);
-    if (c.end == &ZombieUIManager::startBonusMissionComplete) {
+    if (bonus) {
       EXPECT_EQ(key(GC::gameCashKey), 900);
       EXPECT_GE(key(GC::gameGoldKey), 1);
     }
