@@ -37,7 +37,7 @@ Session::Session(const Options& options) : options_(options) {}
 
 Session::~Session() {
   world_.reset();
-  if (prefs_) prefs_->commit();
+  if (prefs_) prefs_->flush();
   if (engine::Prefs::current() == prefs_.get()) engine::Prefs::setCurrent(nullptr);
 }
 

@@ -39,7 +39,7 @@ int runWindowed(Session& session, const Options& o) {
   InputBridge input(world, *window);
   if (o.touch) input.setTouchInUse(true);
   window->onPause([&] {
-    session.store().commit();
+    session.store().flush();
     engine::audio::pauseAll();
     input.releaseAll();
     world.setApplicationPaused(true);
@@ -82,7 +82,7 @@ int runWindowed(Session& session, const Options& o) {
     window->swap();
     if (lastFrame >= 0 && frame >= lastFrame) break;
   }
-  session.store().commit();
+  session.store().flush();
   return 0;
 }
 

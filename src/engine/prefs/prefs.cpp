@@ -292,8 +292,23 @@ std::unique_ptr<Prefs> Prefs::open(const fs::path& file) {
       p->file_ = file;
       return p;
     }
-    if (first == Outcome::Unusable)
+    if (first == Outcome::Unusable) {
+      // A file that can still be read (a read-only disk or folder) keeps the player's
+      // progress for this run; only saving is lost, and said so.
+      std::string whyNot;
+      if (auto readable = openReadOnly(file, whyNot)) {
+        p->checkpointer_.reset();
+        p->db_.reset();
+        p->map_ = std::move(readable->map_);
+        p->dirtyList_.clear();
+        p->file_ = file;
+        p->readOnly_ = true;
+        log::warn(kTag, "the preferences file " + file.string() + " cannot be written (" + why +
+                            "); playing with the progress it holds, but nothing from this run will be saved");
+        return p;
+      }
       return memoryOnly("cannot open the preferences file " + file.string() + " for writing (" + why + ")");
+    }
 
     const std::string damage = "the preferences file " + file.string() + " is corrupt (" + why + ")";
     const MoveAside moved = moveAside(file);
@@ -684,8 +699,17 @@ bool Prefs::dirty() const { return clearAll_ || !dirtyList_.empty(); }
 
 bool Prefs::commit() {
   if (!dirty()) return true;
-  if (db_ && !commitToDb()) return false;
+  if (db_ && !commitToDb(false)) return false;
   settle();
+  return true;
+}
+
+bool Prefs::flush() {
+  if (dirty()) {
+    if (db_ && !commitToDb(true)) return false;
+    settle();
+  }
+  if (db_) foldLog();
   return true;
 }
 
@@ -698,35 +722,75 @@ void Prefs::settle() {
   clearAll_ = false;
 }
 
-bool Prefs::commitToDb() {
-  Db& d = *db_;
-  sqlite3* raw = d.handle.get();
+// A disk that runs out of room. The write-ahead log is the one thing on it the store can
+// give back: it only grows between checkpoints, so on a small or nearly full disk it fills
+// the space while the data itself would fit many times over.
+namespace {
+bool isOutOfRoom(int rc) { return (rc & 0xff) == SQLITE_FULL || (rc & 0xff) == SQLITE_IOERR; }
+}  // namespace
+
+bool Prefs::commitToDb(bool force) {
   std::string why;
-  const auto fail = [&] {
-    // SQLite rolls some failures back by itself; only roll back what is still open.
-    if (!sqlite3_get_autocommit(raw)) d.run(d.rollback.get());
+  int rc = SQLITE_OK;
+  bool ok = writeTransaction(why, rc);
+  if (!ok && isOutOfRoom(rc)) {
+    // Folding the log takes fsyncs, so while the disk stays full it is tried on the 1st,
+    // 2nd, 4th, ... failure in a row (at most every 64th), and on every forced commit.
+    const int n = failures_ + 1;
+    if (force || (n & (n - 1)) == 0 || n % 64 == 0)
+      if (foldLog()) ok = writeTransaction(why, rc);
+  }
+  if (!ok) {
     if (!failing_)
       log::error(kTag, "could not save preferences to " + file_.string() + " (" + why +
                            "); the changes are kept and saving is retried at each commit");
     failing_ = true;
+    ++failures_;
+    return false;
+  }
+  if (failing_) log::info(kTag, "preferences are being saved again");
+  failing_ = false;
+  failures_ = 0;
+  return true;
+}
+
+bool Prefs::foldLog() {
+  int logPages = -1;
+  int copied = -1;
+  const int rc =
+      sqlite3_wal_checkpoint_v2(db_->handle.get(), "main", SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copied);
+  return rc == SQLITE_OK;
+}
+
+// One transaction with every pending change; rolled back whole on any failure.
+bool Prefs::writeTransaction(std::string& why, int& rc) {
+  Db& d = *db_;
+  sqlite3* raw = d.handle.get();
+  const auto fail = [&](int code) {
+    rc = code;
+    // SQLite rolls some failures back by itself; only roll back what is still open.
+    if (!sqlite3_get_autocommit(raw)) d.run(d.rollback.get());
     return false;
   };
 
-  if (d.run(d.begin.get(), &why) != SQLITE_DONE) return fail();
-  if (clearAll_ && d.run(d.removeAll.get(), &why) != SQLITE_DONE) return fail();
+  if (int r = d.run(d.begin.get(), &why); r != SQLITE_DONE) return fail(r);
+  if (clearAll_)
+    if (int r = d.run(d.removeAll.get(), &why); r != SQLITE_DONE) return fail(r);
 
   sqlite3_stmt* up = d.upsert.get();
   sqlite3_stmt* rm = d.remove.get();
   for (auto it : dirtyList_) {
     const std::string& key = it->first;
     const Slot& s = it->second;
+    int r = SQLITE_DONE;
     const auto write = [&](std::uint8_t bit, const char* type, bool present, auto bindValue) {
       if (!(s.dirty & bit)) return true;
       sqlite3_stmt* st = present ? up : rm;
       sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
       sqlite3_bind_text(st, 2, type, -1, SQLITE_STATIC);
       if (present) bindValue(st);
-      return d.run(st, &why) == SQLITE_DONE;
+      r = d.run(st, &why);
+      return r == SQLITE_DONE;
     };
     const bool ok =
         write(kIntBit, kIntType, s.i.has_value(), [&](sqlite3_stmt* st) { sqlite3_bind_int(st, 3, *s.i); }) &&
@@ -735,11 +799,10 @@ bool Prefs::commitToDb() {
         write(kStringBit, kStringType, s.s.has_value(), [&](sqlite3_stmt* st) {
           sqlite3_bind_text(st, 3, s.s->data(), static_cast<int>(s.s->size()), SQLITE_STATIC);
         });
-    if (!ok) return fail();
+    if (!ok) return fail(r);
   }
-  if (d.run(d.commit.get(), &why) != SQLITE_DONE) return fail();
-  if (failing_) log::info(kTag, "preferences are being saved again");
-  failing_ = false;
+  if (int r = d.run(d.commit.get(), &why); r != SQLITE_DONE) return fail(r);
+  rc = SQLITE_OK;
   return true;
 }
 

@@ -25,8 +25,10 @@ namespace engine {
 class Prefs {
  public:
   // Opens (or creates, with its folders) the database at `file`. Never fails: a corrupt
-  // database is moved aside and replaced by an empty one; when the file cannot be used
-  // at all the store falls back to memory only. Both cases are logged.
+  // database is moved aside and replaced by an empty one; a database that can be read but
+  // not written (a read-only disk or folder) is loaded and played from memory, saving
+  // nothing (readOnly()); when the file cannot be used at all the store falls back to
+  // memory only. Each case is logged once.
   static std::unique_ptr<Prefs> open(const std::filesystem::path& file);
   // Reads the database at `file` without changing anything next to it: no folder or file
   // is created, a corrupt file stays where it is, and writes to the store are never saved.
@@ -62,7 +64,13 @@ class Prefs {
   // the changes stay pending for the next call and false is returned. Cheap when nothing
   // changed, so it can run every frame.
   bool commit();
+  // A commit that must land now (the app is paused or quits): always tried, whatever the
+  // retry pacing of a failing disk, and the write-ahead log is folded back into the file
+  // afterwards so it takes no space while the game is away.
+  bool flush();
   bool dirty() const;
+  // Loaded from a file that cannot be written: changes live in memory only.
+  bool readOnly() const { return readOnly_; }
 
   struct Entry {
     std::string key;
@@ -75,7 +83,8 @@ class Prefs {
   // {"dollars":{"int":300},"playerName":{"string":"Ann"},"x":{"float":1.5,"int":2}}
   std::string toJson() const;
 
-  const std::filesystem::path& file() const { return file_; }  // empty when in memory
+  // Empty when in memory only; a read-only store keeps the file it was read from.
+  const std::filesystem::path& file() const { return file_; }
   // Where open() moved a corrupt database, if it found one.
   std::optional<std::filesystem::path> movedAsideTo() const { return movedAsideTo_; }
 
@@ -102,7 +111,9 @@ class Prefs {
   Outcome load(Db& db, std::string& why, std::vector<std::string>& warnings);
   Map::iterator slotFor(std::string_view key);
   void markDirty(Map::iterator it, std::uint8_t bits);
-  bool commitToDb();
+  bool commitToDb(bool force);
+  bool writeTransaction(std::string& why, int& rc);
+  bool foldLog();  // a checkpoint that empties the write-ahead log; false when it could not
   void settle();  // forgets dirty marks once the changes are stored
 
   Map map_;
@@ -113,6 +124,8 @@ class Prefs {
   std::filesystem::path file_;
   std::optional<std::filesystem::path> movedAsideTo_;
   bool failing_ = false;  // the last commit failed; keeps a failing disk from flooding the log
+  int failures_ = 0;      // commits failed in a row, which paces the log folds of a full disk
+  bool readOnly_ = false;
 };
 
 }  // namespace engine
