@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
@@ -63,8 +63,8 @@ void check(Lane& lane, int kills) {
   auto p = engine::Prefs::open(file);
   ASSERT_FALSE(p->movedAsideTo().has_value()) << "kill " << kills;
   EXPECT_EQ(log.count(engine::LogLevel::Warning), 0) << "kill " << kills;
-  Progress now{p->getInt("dollars").value_or(0), p->getInt("goldBar").value_or(0),
-               p->getInt("zmbiekilled").value_or(0), p->getInt("headCount").value_or(0)};
+  Progress now{p->getInt("dollars").value_or(0), p->getInt("goldBar").value_or(0), p->getInt("zmbiekilled").value_or(0),
+               p->getInt("headCount").value_or(0)};
   EXPECT_GE(now.kills, lane.last.kills) << "kill " << kills;
   EXPECT_GE(now.headshots, lane.last.headshots) << "kill " << kills;
   EXPECT_GE(now.cash, lane.last.cash) << "kill " << kills;
@@ -81,9 +81,12 @@ TEST(Kill, SessionsKilledAtRandomInstantsKeepTheStoreWhole) {
   std::array<Lane, kLanes> lanes;
   int kills = 0, finished = 0, started = 0;
   const auto args = [](const Lane& lane) {
-    return std::vector<std::string>{"--headless", "--autoplay", "--scene",    "2", "--mode", "stage", "--fixed-dt",
-                                    "0.05",       "--seed",     std::to_string(lane.seed), "--data-dir",
-                                    lane.dir.path().string()};
+    return std::vector<std::string>{"--headless", "--autoplay",
+                                    "--scene",    "2",
+                                    "--mode",     "stage",
+                                    "--fixed-dt", "0.05",
+                                    "--seed",     std::to_string(lane.seed),
+                                    "--data-dir", lane.dir.path().string()};
   };
   // One mission played whole sets the span of the kill instants: start-up to a little past
   // the win's payment, on this machine as loaded as it is now.

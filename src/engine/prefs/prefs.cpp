@@ -757,8 +757,7 @@ bool Prefs::commitToDb(bool force) {
 bool Prefs::foldLog() {
   int logPages = -1;
   int copied = -1;
-  const int rc =
-      sqlite3_wal_checkpoint_v2(db_->handle.get(), "main", SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copied);
+  const int rc = sqlite3_wal_checkpoint_v2(db_->handle.get(), "main", SQLITE_CHECKPOINT_TRUNCATE, &logPages, &copied);
   return rc == SQLITE_OK;
 }
 

@@ -114,7 +114,7 @@ class Prefs {
   bool commitToDb(bool force);
   bool writeTransaction(std::string& why, int& rc);
   bool foldLog();  // a checkpoint that empties the write-ahead log; false when it could not
-  void settle();  // forgets dirty marks once the changes are stored
+  void settle();   // forgets dirty marks once the changes are stored
 
   Map map_;
   std::vector<Map::iterator> dirtyList_;  // slots with a non-zero dirty mask

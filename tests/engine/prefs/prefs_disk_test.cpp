@@ -41,9 +41,7 @@ class SmallDisk {
   bool mounted() const { return mounted_; }
   const std::string& why() const { return why_; }
   fs::path operator/(const std::string& name) const { return dir_ / name; }
-  bool makeReadOnly() {
-    return ::mount("tmpfs", dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
+  bool makeReadOnly() { return ::mount("tmpfs", dir_.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
   // Takes all but `leave` bytes of the free space.
   void fill(const std::string& name, long leave) {
     const auto space = fs::space(dir_.path());
