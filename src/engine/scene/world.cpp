@@ -309,7 +309,9 @@ void World::runScheduled() {
   for (const auto& s : scheduled_)
     if (s.due <= now) due.emplace_back(s.due, s.seq);
   std::sort(due.begin(), due.end());
-  for (const auto& [when, seq] : due) {
+  for (const auto& entry : due) {
+    // Not a structured binding: clang before 16 (the phone's compiler too) cannot capture one.
+    const std::uint64_t seq = entry.second;
     auto it = std::find_if(scheduled_.begin(), scheduled_.end(), [&](const Scheduled& s) { return s.seq == seq; });
     if (it == scheduled_.end()) continue;  // cancelled by an earlier call this frame
     const ObjectId target = it->behaviour;
