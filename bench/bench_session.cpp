@@ -20,6 +20,7 @@ struct Fresh {
   engine::World world{1};
   Fresh() {
     engine::Prefs::setCurrent(store.get());
+    store->setInt("ConsentStatus", 1);  // answered: no consent card holding time
     world.scenes().loadBuildList();
   }
   ~Fresh() { engine::Prefs::setCurrent(nullptr); }

@@ -479,7 +479,7 @@ void Backend::placeCollider(ColliderState& st) {
 
 btTransform Backend::childTransform(const ColliderState& st, BodyState& bs) const {
   // Bodies' children are refreshed one after another: work out the body's side once.
-  const std::uint32_t pv = bs.object->poseVersion();
+  const std::uint64_t pv = bs.object->poseVersion();
   if (!bs.toPrincipalValid || pv != bs.toPrincipalVersion) {
     bs.toPrincipal = bs.principal.inverse() * objectPose(*bs.object).inverse();
     bs.toPrincipalVersion = pv;
@@ -537,7 +537,7 @@ void Backend::refreshCollider(ColliderState& st) {
     return;
   }
   const Collider::ShapeKey key = c.shapeKey();
-  const std::uint32_t pv = o.poseVersion();
+  const std::uint64_t pv = o.poseVersion();
   const bool moved = pv != st.poseVersion;
   bool rebuild = !(key == st.key);
   Vec3 scale = st.scale;
@@ -820,7 +820,7 @@ void Backend::refreshBody(BodyState& bs) {
     bs.aabbDirty = false;
     bounds = true;
   }
-  const std::uint32_t pv = bs.object->poseVersion();
+  const std::uint64_t pv = bs.object->poseVersion();
   if (pv != bs.poseVersion || modeChanged || bs.frameMoved) {
     if (bs.frameMoved) dropJointsOf(bs);  // their frames are in the body's frame
     bs.frameMoved = false;

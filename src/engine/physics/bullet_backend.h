@@ -75,7 +75,7 @@ struct ColliderState {
   ObjectInfo info;
   Collider::ShapeKey key;
   Vec3 scale{1.0f};
-  std::uint32_t poseVersion = 0;
+  std::uint64_t poseVersion = 0;
   int layer = 0;
   bool trigger = false;
   bool kinematic = false;  // standalone that moves
@@ -98,7 +98,7 @@ struct BodyState {
   // the frame of its one collider.
   btTransform principal = btTransform::getIdentity();
   ObjectInfo info;
-  std::uint32_t poseVersion = 0;
+  std::uint64_t poseVersion = 0;
   int depth = 0;
   bool inWorld = false;
   bool structureDirty = true;

@@ -111,10 +111,26 @@ int GameObject::siblingIndex() const {
 
 std::string GameObject::path() const { return parent_ ? parent_->path() + "/" + name_ : name_; }
 
+namespace {
+// One clock for every pose change in the process: a later change always has a larger stamp.
+std::uint64_t gPoseClock = 0;
+}  // namespace
+
 void GameObject::markPoseDirty() {
-  poseDirty_ = true;
-  ++poseVersion_;
-  for (GameObject* c : children_) c->markPoseDirty();
+  poseStamp_ = ++gPoseClock;
+  invalidatePose();
+}
+
+void GameObject::invalidatePose() {
+  poseDirty_ = kAllDirty;
+  for (GameObject* c : children_)
+    if (c->poseDirty_ != kAllDirty) c->invalidatePose();
+}
+
+std::uint64_t GameObject::poseVersion() const {
+  std::uint64_t v = poseStamp_;
+  for (const GameObject* p = parent_; p; p = p->parent_) v = std::max(v, p->poseStamp_);
+  return v;
 }
 
 void GameObject::setLocalPosition(const Vec3& p) {
@@ -133,11 +149,11 @@ Vec3 GameObject::localEulerAngles() const { return toEulerDegrees(localRotation_
 void GameObject::setLocalEulerAngles(const Vec3& d) { setLocalRotation(eulerDegrees(d)); }
 
 const Mat4& GameObject::localToWorld() const {
-  if (poseDirty_) {
+  if (poseDirty_ & kMatrixDirty) {
     Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                  glm::scale(Mat4(1.0f), localScale_);
     localToWorld_ = parent_ ? parent_->localToWorld() * local : local;
-    poseDirty_ = false;
+    poseDirty_ &= static_cast<std::uint8_t>(~kMatrixDirty);
   }
   return localToWorld_;
 }
@@ -145,12 +161,21 @@ Mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }
 
 Vec3 GameObject::position() const { return Vec3(localToWorld()[3]); }
 Quat GameObject::rotation() const {
-  return parent_ ? glm::normalize(parent_->rotation() * localRotation_) : localRotation_;
+  if (!parent_) return localRotation_;
+  if (poseDirty_ & kRotationDirty) {
+    worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+    poseDirty_ &= static_cast<std::uint8_t>(~kRotationDirty);
+  }
+  return worldRotation_;
 }
 Vec3 GameObject::eulerAngles() const { return toEulerDegrees(rotation()); }
 Vec3 GameObject::lossyScale() const {
   if (!parent_) return localScale_;
-  return parent_->lossyScale() * localScale_;
+  if (poseDirty_ & kScaleDirty) {
+    worldScale_ = parent_->lossyScale() * localScale_;
+    poseDirty_ &= static_cast<std::uint8_t>(~kScaleDirty);
+  }
+  return worldScale_;
 }
 
 void GameObject::setPosition(const Vec3& p) {

@@ -86,8 +86,10 @@ class GameObject : public Object {
   void translate(const Vec3& delta, Space space = Space::Self);
   void rotate(const Vec3& eulerDegrees, Space space = Space::Self);
   void lookAt(const Vec3& target, const Vec3& worldUp = Vec3(0, 1, 0));
-  // Bumped whenever this object's world pose may have changed (physics syncs on it).
-  std::uint32_t poseVersion() const { return poseVersion_; }
+  // Rises whenever this object's world pose may have changed (physics syncs on it): the
+  // newest change stamp of the object and its parents, so a move of a root need not touch
+  // every object below it to be seen.
+  std::uint64_t poseVersion() const;
 
   // --- behaviours ---
   template <class T, class... Args>
@@ -120,6 +122,7 @@ class GameObject : public Object {
   explicit GameObject(World& world, std::string name);
   void attachBehaviour(std::unique_ptr<Behaviour> b, const TypeInfo* type, std::uint32_t hooks);
   void markPoseDirty();
+  void invalidatePose();
   void refreshActive(bool parentActive);
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
@@ -141,9 +144,15 @@ class GameObject : public Object {
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1, 0, 0, 0};
   Vec3 localScale_{1.0f};
+  // World pose caches, each recomputed from the parent's on first use after a change. A
+  // dirty object's descendants are all dirty too (a child is only cleaned through its
+  // parent), so invalidating stops at a subtree that is already dirty.
+  enum : std::uint8_t { kMatrixDirty = 1, kRotationDirty = 2, kScaleDirty = 4, kAllDirty = 7 };
   mutable Mat4 localToWorld_{1.0f};
-  mutable bool poseDirty_ = true;
-  std::uint32_t poseVersion_ = 0;
+  mutable Quat worldRotation_{1, 0, 0, 0};
+  mutable Vec3 worldScale_{1.0f};
+  mutable std::uint8_t poseDirty_ = kAllDirty;
+  std::uint64_t poseStamp_ = 0;
 
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
 };
