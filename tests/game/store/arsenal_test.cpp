@@ -10,11 +10,15 @@
 #include "engine/ads/simulated_ad_network.h"
 #include "engine/prefs/prefs.h"
 #include "game/economy/wallet.h"
+#include "game/session/wave_manager.h"
+#include "game/session/zombie_ui_manager.h"
 #include "game/state/achievements.h"
 #include "game/state/ads_manager.h"
 #include "game/state/weapon_catalogue.h"
 #include "game/store/weapon_item.h"
 #include "game/store/weapon_store_manager.h"
+#include "game/weapons/generic_shooter.h"
+#include "game/weapons/weapon_selector.h"
 
 namespace {
 
@@ -328,6 +332,45 @@ TEST_F(ArsenalTest, ShowingALevelZeroWeaponWritesItsBaseStatsAndFillsItsBars) {
   EXPECT_EQ(key("smg3damage"), weapon("smg3").weaponDamage);
   EXPECT_FLOAT_EQ(ui->fill(std::string(kScreen) + "/Stats/Damage/Preview"), 0.0f);
   EXPECT_FALSE(ui->active(std::string(kScreen) + "/Stats/Upgrade"));
+}
+
+}  // namespace
+
+// What the Arsenal writes is what the next session carries: a bought and upgraded gun is the
+// one in the hands, with the upgraded damage, clip and range, and the HUD counts its clip.
+namespace {
+
+TEST_F(ArsenalTest, ABoughtAndUpgradedGunIsCarriedIntoTheNextSessionWithItsStats) {
+  game::WaveManager::instance = nullptr;
+  game::ZombieUIManager::instance = nullptr;
+  openArsenal([] {
+    GC::SetIntegerGameKeyValue(GC::gameCashKey, 1000000);
+    GC::SetIntegerGameKeyValue(GC::gameHealthKey, 100);
+  });
+  tapSelect("carbine");
+  ASSERT_EQ(key("carbinePurchased"), 1);
+  tapAndSettle(std::string(kScreen) + "/Stats/Upgrade");
+  tapAndSettle(std::string(kScreen) + "/Stats/Upgrade");
+  const game::WeaponUpgrades step = weapon("carbine").weaponUpgrades[1];
+  const int slot = weapon("carbine").weaponIndex;
+  ASSERT_EQ(key(GC::gameSelectedWeapon), slot);
+
+  ASSERT_TRUE(world.scenes().loadScene(2));
+  game.runSeconds(2.0f);
+  auto* inv = world.findObjectOfType<game::weaponselector>();
+  ASSERT_NE(inv, nullptr);
+  EXPECT_EQ(inv->currentweapon, slot);
+  engine::GameObject* carried = inv->Weapons[static_cast<std::size_t>(slot)].get();
+  ASSERT_NE(carried, nullptr);
+  auto* gun = carried->getComponent<game::genericShooter>();
+  ASSERT_NE(gun, nullptr);
+  EXPECT_FLOAT_EQ(gun->damage, static_cast<float>(step.weaponDamage));
+  EXPECT_EQ(gun->clipSize, step.weaponClipSize);
+  EXPECT_FLOAT_EQ(gun->range, static_cast<float>(step.weaponRange));
+  ASSERT_NE(inv->ammotext.get(), nullptr);
+  EXPECT_EQ(inv->ammotext->text.substr(0, inv->ammotext->text.find(' ')), std::to_string(step.weaponClipSize));
+  game::WaveManager::instance = nullptr;
+  game::ZombieUIManager::instance = nullptr;
 }
 
 }  // namespace
