@@ -1,6 +1,7 @@
 #include "game/store/weapon_store_manager.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "engine/core/log.h"
 #include "engine/prefs/prefs.h"
@@ -257,7 +258,24 @@ void WeaponStoreManager::InitWeaponStatsPanel() {
   setFill(img_WeaponCurrentDamageBar, ratio(w->weaponDamage, currentCategory->max_WeaponDamage));
   setFill(img_WeaponCurrentClipBar, ratio(w->weaponClipSize, currentCategory->max_WeaponClip));
   setFill(img_WeaponCurrentRangeBar, ratio(w->weaponRange, currentCategory->max_WeaponRange));
-  if (isOwned(*w) && w->isWeaponUpgradeable) InitWeaponUpgradeImageBar();
+  const bool preview = isOwned(*w) && w->isWeaponUpgradeable;
+  if (preview) InitWeaponUpgradeImageBar();
+  // The numbers beside the bars: the stat, and what the next step adds.
+  const int level = upgradeLevel(*w);
+  const WeaponUpgrades* next = preview && level < static_cast<int>(w->weaponUpgrades.size())
+                                   ? &w->weaponUpgrades[static_cast<std::size_t>(level)]
+                                   : nullptr;
+  auto value = [](const engine::Handle<engine::GameObject>& row, int now, std::optional<int> after) {
+    if (!row) return;
+    engine::GameObject* label = row->findChild("Value");
+    auto* text = componentOf<engine::ui::Text>(label);
+    if (!text) return;
+    text->text = std::to_string(now);
+    if (after && *after > now) text->text += "  +" + std::to_string(*after - now);
+  };
+  value(pnl_WeaponDamage, w->weaponDamage, next ? std::optional(next->weaponDamage) : std::nullopt);
+  value(pnl_WeaponClip, w->weaponClipSize, next ? std::optional(next->weaponClipSize) : std::nullopt);
+  value(pnl_WeaponRange, w->weaponRange, next ? std::optional(next->weaponRange) : std::nullopt);
 }
 
 void WeaponStoreManager::InitCategoryWeaponSelectButton() {
