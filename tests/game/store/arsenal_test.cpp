@@ -167,7 +167,10 @@ TEST_F(ArsenalTest, SelectOnAnOwnedWeaponOnlyEquips) {
   EXPECT_EQ(key(GC::gameSelectedWeapon), 5);
   EXPECT_EQ(label("revolver"), "Equipped");
   EXPECT_FALSE(ui->interactable(tile("revolver") + "/Select/Button"));
-  // Back to the starting weapon: its label was green and stays so as "Select" on the way.
+  // The smg's label turned green while it was equipped, and stays green as "Select".
+  EXPECT_EQ(label("smg"), "Select");
+  EXPECT_EQ(ui->find(tile("smg") + "/Select/Button/Label")->getComponent<engine::ui::Text>()->color,
+            (engine::Color{0, 1, 0, 1}));
   tapSelect("pistol");
   EXPECT_EQ(label("revolver"), "Select");
   EXPECT_EQ(key(GC::gameCashKey), 100000);
@@ -304,6 +307,43 @@ TEST_F(ArsenalTest, ThreeUpgradeStepsBoughtInTurnEndAtMax) {
   // Shown again later, the record carries the last step's stats and writes no key.
   reopenMenu();
   EXPECT_EQ(weapon("pistol").weaponDamage, steps[2].weaponDamage) << "the first tab shows the pistol";
+}
+
+TEST_F(ArsenalTest, AGoldStepWithGoldEqualToItsPriceLeavesNoGoldAndTheBarShowsIt) {
+  int cost = 0;
+  for (const auto& c : WeaponCatalogue::instance().storeCategories())
+    for (const auto& w : c.weapons)
+      if (w.weaponName == "riotshield") cost = w.weaponUpgrades.at(0).upgradePrice;
+  ASSERT_GT(cost, 0);
+  openArsenal([cost] {
+    GC::SetIntegerGameKeyValue("riotshieldPurchased", 1);
+    GC::SetIntegerGameKeyValue(GC::gameGoldKey, cost);
+  });
+  showTab("riotshield");
+  tapAndSettle(tile("riotshield"));
+  const auto* icon = ui->find(std::string(kScreen) + "/Stats/Upgrade/Price/Icon")->getComponent<engine::ui::Image>();
+  EXPECT_EQ(icon->sprite, "gold");
+  tapAndSettle(std::string(kScreen) + "/Stats/Upgrade");
+  EXPECT_EQ(key(GC::gameGoldKey), 0);
+  EXPECT_EQ(ui->text("UIRoot/TopBar/Gold/Value"), "0");
+  EXPECT_EQ(key("riotshieldupgradeLevel"), 1);
+  EXPECT_EQ(key("riotshielddamage"), weapon("riotshield").weaponUpgrades[0].weaponDamage);
+}
+
+// A tampered level reads within the steps there are: past the last it is "Max", below 0 it
+// is the base.
+TEST(Arsenal, ATamperedUpgradeLevelStaysWithinTheSteps) {
+  for (const int stored : {99, -4}) {
+    SCOPED_TRACE(stored);
+    menu_test::Menu m;
+    m.openMenu([stored] { GC::SetIntegerGameKeyValue("pistolupgradeLevel", stored); });
+    auto* s = m.world.findObjectOfType<game::WeaponStoreManager>();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->currentWeaponAttributes->weaponName, "pistol");
+    EXPECT_EQ(m.ui->text(std::string(kScreen) + "/Stats/Upgrade/Label"), stored > 0 ? "Max" : "Upgrade");
+    const auto& steps = s->currentWeaponAttributes->weaponUpgrades;
+    EXPECT_EQ(s->currentWeaponAttributes->weaponDamage, stored > 0 ? steps.back().weaponDamage : m.key("pistoldamage"));
+  }
 }
 
 TEST_F(ArsenalTest, AnUpgradeShortOfCashFailsAndChangesNothing) {
