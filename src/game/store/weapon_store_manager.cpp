@@ -304,7 +304,8 @@ void WeaponStoreManager::ResetWeaponCounter() {
       // An owned weapon never goes into a session without stats: a weapon the store has not
       // shown yet (a new player's pistol) gets its base stats, and what a gift or an
       // upgrade wrote stays.
-      if (isOwned(w) && upgradeLevel(w) == 0)
+      const WeaponSlot* slot = WeaponCatalogue::instance().slot(w.weaponIndex);
+      if (slot && slot->statKeys && isOwned(w) && upgradeLevel(w) == 0)
         for (const auto& [key, value] : {std::pair{WC::damageKey(w.weaponName), w.weaponDamage},
                                          {WC::clipKey(w.weaponName), w.weaponClipSize},
                                          {WC::rangeKey(w.weaponName), w.weaponRange}})
