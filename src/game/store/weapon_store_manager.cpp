@@ -194,7 +194,9 @@ void WeaponStoreManager::OnBack() {
 }
 
 void WeaponStoreManager::OnCategory(CategoryItem* tab) {
-  if (UIManager* ui = UIManager::Instance()) ui->GoToScreen(UIScreenType::Arsenal);
+  // Going to the screen already shown would fade the whole Arsenal out and in at every tab.
+  if (UIManager* ui = UIManager::Instance())
+    if (ui->GetActiveScreenType() != UIScreenType::Arsenal) ui->GoToScreen(UIScreenType::Arsenal);
   GC::PlayButtonSound();
   SwitchBetweenWeaponCategories(tab);
 }

@@ -138,6 +138,22 @@ TEST(Arsenal, CashEqualToThePriceBuysAndEquipsOneLessChangesNothing) {
   }
 }
 
+TEST_F(ArsenalTest, ATabShowsItsShowcaseAndItsFirstWeaponWithoutLeavingTheScreen) {
+  openArsenal();
+  EXPECT_EQ(store()->currentWeaponAttributes->weaponName, "pistol") << "the first tab at start";
+  tap(std::string(kScreen) + "/Tabs/RIFLES");
+  game.runFrames(1);
+  EXPECT_FALSE(busy()) << "the screen does not fade out and back for a tab";
+  EXPECT_TRUE(ui->active(std::string(kScreen) + "/Showcases/RIFLES"));
+  EXPECT_FALSE(ui->active(std::string(kScreen) + "/Showcases/PISTOLS"));
+  EXPECT_EQ(store()->currentCategory->weaponCategory, "RIFLES");
+  EXPECT_EQ(store()->currentWeaponAttributes->weaponName, "carbine");
+  EXPECT_EQ(ui->text(std::string(kScreen) + "/Stats/Name"), "carbine");
+  EXPECT_EQ(store()->GetIndexOfCategory("nothing"), 0);
+  tapAndSettle(std::string(kScreen) + "/Header/Back");
+  EXPECT_EQ(active(), game::UIScreenType::Main);
+}
+
 TEST_F(ArsenalTest, GoldPurchaseAndItsShortage) {
   openArsenal([] { GC::SetIntegerGameKeyValue(GC::gameGoldKey, 1); });
   showTab("riotshield");
