@@ -189,7 +189,10 @@ class KeyOwners {
     const std::pair<std::string, const char*> keys[] = {{name, "inventory flag"},
                                                         {WeaponCatalogue::damageKey(name), "damage key"},
                                                         {WeaponCatalogue::clipKey(name), "clip key"},
-                                                        {WeaponCatalogue::rangeKey(name), "range key"}};
+                                                        {WeaponCatalogue::rangeKey(name), "range key"},
+                                                        {WeaponCatalogue::purchasedKey(name), "purchased key"},
+                                                        {WeaponCatalogue::tempPurchasedKey(name), "temporary key"},
+                                                        {WeaponCatalogue::upgradeLevelKey(name), "upgrade level key"}};
     for (const auto& [key, role] : keys)
       if (const auto it = owners_.find(key); it != owners_.end())
         ctx.fail("its " + std::string(role) + " \"" + key + "\" is already " + it->second);
@@ -214,6 +217,156 @@ int slotNamed(const WeaponCatalogue& catalogue, const json& j, const std::string
   return slot->index;
 }
 
+int atLeast(const json& j, const std::string& key, int least, LoadContext& ctx) {
+  const int v = member<int>(j, key, ctx);
+  if (v < least) {
+    LoadContext::Scope s(ctx, key);
+    ctx.fail("must be " + std::to_string(least) + " or more, got " + std::to_string(v));
+  }
+  return v;
+}
+
+WatchVideoAttributes readVideo(const json& j, LoadContext& ctx) {
+  onlyKeys(j, {"isItemAvaiableOnRewardedVideo", "totalVideosCount"}, ctx);
+  WatchVideoAttributes v;
+  v.isItemAvaiableOnRewardedVideo = optionalMember<bool>(j, "isItemAvaiableOnRewardedVideo", ctx).value_or(false);
+  v.totalVideosCount = optionalMember<int>(j, "totalVideosCount", ctx).value_or(0);
+  // A video unlock that needs no video would never pay out (the count is tested after a
+  // reward lowers it).
+  if (v.isItemAvaiableOnRewardedVideo && v.totalVideosCount < 1) {
+    LoadContext::Scope s(ctx, "totalVideosCount");
+    ctx.fail("a weapon unlocked by videos needs 1 or more, got " + std::to_string(v.totalVideosCount));
+  }
+  return v;
+}
+
+WeaponPurchaseable readPurchase(const json& j, LoadContext& ctx) {
+  onlyKeys(j, {"purchaseType", "weaponPrice", "iAP", "watchVideo"}, ctx);
+  WeaponPurchaseable p;
+  p.purchaseType = member<PurchaseType>(j, "purchaseType", ctx);
+  p.weaponPrice = atLeast(j, "weaponPrice", 0, ctx);
+  if (const auto iap = j.find("iAP"); iap != j.end()) {
+    LoadContext::Scope s(ctx, "iAP");
+    onlyKeys(*iap, {"isIAP", "itemSKU", "itemIAPPrice"}, ctx);
+    p.iAP.isIAP = optionalMember<bool>(*iap, "isIAP", ctx).value_or(false);
+    p.iAP.itemSKU = optionalMember<std::string>(*iap, "itemSKU", ctx).value_or("");
+    p.iAP.itemIAPPrice = optionalMember<std::string>(*iap, "itemIAPPrice", ctx).value_or("");
+  }
+  if (const auto video = j.find("watchVideo"); video != j.end()) {
+    LoadContext::Scope s(ctx, "watchVideo");
+    p.watchVideo = readVideo(*video, ctx);
+  }
+  return p;
+}
+
+WeaponUpgrades readUpgrade(const json& j, LoadContext& ctx) {
+  onlyKeys(j, {"upgradeCount", "purchaseType", "upgradePrice", "weaponDamage", "weaponClipSize", "weaponRange"}, ctx);
+  WeaponUpgrades u;
+  u.upgradeCount = optionalMember<std::string>(j, "upgradeCount", ctx).value_or("");
+  u.purchaseType = member<PurchaseType>(j, "purchaseType", ctx);
+  u.upgradePrice = atLeast(j, "upgradePrice", 0, ctx);
+  u.weaponDamage = atLeast(j, "weaponDamage", 0, ctx);
+  u.weaponClipSize = atLeast(j, "weaponClipSize", 0, ctx);
+  u.weaponRange = atLeast(j, "weaponRange", 0, ctx);
+  return u;
+}
+
+WeaponAttributes readStoreWeapon(const WeaponCatalogue& catalogue, const json& j, LoadContext& ctx) {
+  onlyKeys(j,
+           {"weaponName", "weaponIcon", "weaponDamage", "weaponClipSize", "weaponRange", "isWeaponPurchaseable",
+            "isWeaponUpgradeable", "purchasingAttributes", "weaponUpgrades"},
+           ctx);
+  WeaponAttributes w;
+  w.weaponName = nonEmptyString(j, "weaponName", ctx);
+  const WeaponSlot* slot = catalogue.find(w.weaponName);
+  if (!slot) {
+    LoadContext::Scope s(ctx, "weaponName");
+    ctx.fail("no slot has weaponName \"" + w.weaponName + "\"");
+  }
+  w.weaponIndex = slot->index;
+  w.weaponIcon = optionalMember<std::string>(j, "weaponIcon", ctx).value_or(slot->icon);
+  w.weaponDamage = atLeast(j, "weaponDamage", 0, ctx);
+  w.weaponClipSize = atLeast(j, "weaponClipSize", 0, ctx);
+  w.weaponRange = atLeast(j, "weaponRange", 0, ctx);
+  w.isWeaponPurchaseable = member<bool>(j, "isWeaponPurchaseable", ctx);
+  w.isWeaponUpgradeable = member<bool>(j, "isWeaponUpgradeable", ctx);
+  if (const auto p = j.find("purchasingAttributes"); p != j.end()) {
+    LoadContext::Scope s(ctx, "purchasingAttributes");
+    w.purchasingAttributes = readPurchase(*p, ctx);
+  } else if (w.isWeaponPurchaseable) {
+    LoadContext::Scope s(ctx, "purchasingAttributes");
+    ctx.fail("missing: a purchasable weapon needs its price");
+  }
+  if (const auto steps = j.find("weaponUpgrades"); steps != j.end()) {
+    LoadContext::Scope s(ctx, "weaponUpgrades");
+    if (!steps->is_array()) ctx.fail("expected a list of upgrade steps, got " + engine::describeJson(*steps));
+    for (std::size_t i = 0; i < steps->size(); ++i) {
+      LoadContext::Scope si(ctx, std::to_string(i));
+      w.weaponUpgrades.push_back(readUpgrade((*steps)[i], ctx));
+    }
+  }
+  if (w.isWeaponUpgradeable) {
+    LoadContext::Scope s(ctx, "isWeaponUpgradeable");
+    // Such a weapon reads none of the keys an upgrade writes: the step would be sold for nothing.
+    if (!slot->statKeys)
+      ctx.fail("\"" + w.weaponName + "\" keeps its template's stats (statKeys false): an upgrade would do nothing");
+    if (w.weaponUpgrades.empty()) ctx.fail("an upgradeable weapon needs one upgrade step or more");
+  }
+  return w;
+}
+
+std::vector<WeaponCategory> readStore(const WeaponCatalogue& catalogue, const json& store, LoadContext& ctx) {
+  onlyKeys(store, {"categories"}, ctx);
+  if (!store.contains("categories")) {
+    LoadContext::Scope s(ctx, "categories");
+    ctx.fail("missing");
+  }
+  LoadContext::Scope s(ctx, "categories");
+  const json& list = store["categories"];
+  if (!list.is_array() || list.empty()) ctx.fail("expected a list of categories, got " + engine::describeJson(list));
+  std::vector<WeaponCategory> out;
+  std::map<std::string, std::string, std::less<>> placed;  // weapon -> where it already is
+  std::map<std::string, int, std::less<>> categoryNames;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    LoadContext::Scope si(ctx, std::to_string(i));
+    const json& c = list[i];
+    onlyKeys(c, {"weaponCategory", "tabSprite", "max_WeaponDamage", "max_WeaponClip", "max_WeaponRange", "weapons"},
+             ctx);
+    WeaponCategory cat;
+    cat.weaponCategory = nonEmptyString(c, "weaponCategory", ctx);
+    if (const auto it = categoryNames.find(cat.weaponCategory); it != categoryNames.end()) {
+      LoadContext::Scope sn(ctx, "weaponCategory");
+      ctx.fail("category \"" + cat.weaponCategory + "\" is already /store/categories/" + std::to_string(it->second));
+    }
+    categoryNames.emplace(cat.weaponCategory, static_cast<int>(i));
+    cat.tabSprite = optionalMember<std::string>(c, "tabSprite", ctx).value_or("");
+    cat.max_WeaponDamage = atLeast(c, "max_WeaponDamage", 1, ctx);
+    cat.max_WeaponClip = atLeast(c, "max_WeaponClip", 1, ctx);
+    cat.max_WeaponRange = atLeast(c, "max_WeaponRange", 1, ctx);
+    if (!c.contains("weapons")) {
+      LoadContext::Scope sw(ctx, "weapons");
+      ctx.fail("missing");
+    }
+    LoadContext::Scope sw(ctx, "weapons");
+    const json& weapons = c["weapons"];
+    if (!weapons.is_array() || weapons.empty())
+      ctx.fail("expected a list of one weapon or more, got " + engine::describeJson(weapons));
+    for (std::size_t k = 0; k < weapons.size(); ++k) {
+      LoadContext::Scope sk(ctx, std::to_string(k));
+      WeaponAttributes w = readStoreWeapon(catalogue, weapons[k], ctx);
+      const std::string here = "/store/categories/" + std::to_string(i) + "/weapons/" + std::to_string(k);
+      if (const auto it = placed.find(w.weaponName); it != placed.end()) {
+        LoadContext::Scope sn(ctx, "weaponName");
+        ctx.fail("\"" + w.weaponName + "\" is already in the store at " + it->second);
+      }
+      placed.emplace(w.weaponName, here);
+      cat.weapons.push_back(std::move(w));
+    }
+    out.push_back(std::move(cat));
+  }
+  return out;
+}
+
 std::optional<WeaponCatalogue>& shared() {
   static std::optional<WeaponCatalogue> catalogue;
   return catalogue;
@@ -234,7 +387,7 @@ void WeaponCatalogue::reset() { shared().reset(); }
 WeaponCatalogue WeaponCatalogue::parse(const json& doc, const std::string& file) {
   CatalogueContext ctx;
   ctx.file = file;
-  onlyKeys(doc, {"comment", "modes", "switchWrapsTo", "firstRun", "slots"}, ctx);
+  onlyKeys(doc, {"comment", "modes", "switchWrapsTo", "firstRun", "slots", "store"}, ctx);
   WeaponCatalogue out;
   {
     if (!doc.contains("slots")) {
@@ -273,6 +426,11 @@ WeaponCatalogue WeaponCatalogue::parse(const json& doc, const std::string& file)
     const json& first = doc["firstRun"];
     onlyKeys(first, {"selectedWeapon"}, ctx);
     out.firstRunSelection_ = slotNamed(out, first, "selectedWeapon", ctx);
+  }
+  // Without a store section the catalogue still arms sessions; the Arsenal is then empty.
+  if (const auto store = doc.find("store"); store != doc.end()) {
+    LoadContext::Scope s(ctx, "store");
+    out.storeCategories_ = readStore(out, *store, ctx);
   }
   return out;
 }

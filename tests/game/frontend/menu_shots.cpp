@@ -148,6 +148,9 @@ int main(int argc, char** argv) {
   shots.tap("UIRoot/MainScreen/StoreButton");
   shots.shoot("menu_store_coming" + suffix);
   shots.tap("UIRoot/StoreScreen/Header/Back");
+  shots.tap("UIRoot/MainScreen/ArsenalButton");
+  shots.shoot("menu_arsenal" + suffix);
+  shots.tap("UIRoot/ArsenalScreen/Header/Back");
   // The profile screen with a name typed and a picture chosen.
   shots.tap("UIRoot/ProfileStrip/Picture");
   if (!ui.typeText("UIRoot/ProfileScreen/NameCard/Name", "Rex")) shots.ok = false;
