@@ -1,5 +1,6 @@
 #include "game/frontend/ui_main.h"
 
+#include <string_view>
 #include <utility>
 
 #include "engine/core/log.h"
@@ -41,6 +42,18 @@ void interstitialIfLive() {
 }
 void setActive(const engine::Handle<engine::GameObject>& object, bool active) {
   if (engine::GameObject* o = object.get()) o->setActive(active);
+}
+// An object by its "Root/Child" path whether it is switched on or not (world().find sees
+// active objects only, and a panel waits switched off).
+engine::GameObject* findByPath(const engine::World& world, std::string_view path) {
+  const auto slash = path.find('/');
+  const std::string_view root = path.substr(0, slash);
+  for (engine::GameObject* o : world.objects()) {
+    if (!o->alive() || o->parent() || o->name() != root) continue;
+    if (slash == std::string_view::npos) return o;
+    if (engine::GameObject* child = o->findChild(path.substr(slash + 1))) return child;
+  }
+  return nullptr;
 }
 void listen(const engine::Handle<engine::ui::Button>& button, engine::Handle<UIMain> self, void (UIMain::*action)()) {
   if (!button) return;
@@ -194,7 +207,7 @@ void UIMain::OnPlay() {
 
 void UIMain::OnUpgrades() {
   GC::PlayButtonSound();
-  engine::GameObject* panel = world().find(upgradesPanelPath);
+  engine::GameObject* panel = findByPath(world(), upgradesPanelPath);
   if (!panel) {
     engine::log::info(kTag, "no upgrades panel at \"" + upgradesPanelPath + "\" yet");
     return;
