@@ -8,6 +8,9 @@
 #include <string>
 
 #include "engine/core/services.h"
+#include "engine/input/input.h"
+#include "engine/input/scripted_input.h"
+#include "engine/ui/ui_input.h"
 #include "game/frontend/ui_main.h"
 #include "menu_fixture.h"
 
@@ -117,6 +120,14 @@ TEST_F(MainMenuTest, HomeFromASessionTheStarterPackShowsAndTheMarkIsClearedTwoSe
   EXPECT_EQ(key("fromMainMenu"), 1);
   game.runSeconds(0.2f);
   EXPECT_EQ(key("fromMainMenu"), 0);
+
+  // The panel is modal: Escape closes it and reaches nothing behind it.
+  auto& keys = world.system<engine::Input>().addSource<engine::ScriptedInput>();
+  keys.pressKey(engine::Key::Escape);
+  game.runFrames(1);
+  settle();
+  EXPECT_FALSE(offerShown("StarterPack"));
+  EXPECT_FALSE(popupOpen()) << "the quit question was not asked";
 
   reopenMenu();
   game.runSeconds(2.5f);
@@ -247,6 +258,18 @@ TEST_F(MainMenuTest, ConfirmationsAskFirstAndOnlyTheirYesActs) {
   tapAndSettle("UIRoot/MainScreen/Links/Exit");
   tapAndSettle(kYes);
   EXPECT_TRUE(engine::services::quitRequested());
+}
+
+TEST_F(MainMenuTest, AClickBetweenTheMenusControlsStaysInTheMenu) {
+  // The app takes the pointer for mouse look on a click that reaches no interface: the menu
+  // and store screens must catch every click, or the pointer would vanish in the menu.
+  openMenu();
+  auto& input = world.system<engine::ui::UiInput>();
+  const engine::Vec2 between{640.0f, 560.0f};
+  EXPECT_TRUE(input.isOverUi(between));
+  tapAndSettle("UIRoot/MainScreen/StoreButton");
+  EXPECT_TRUE(input.isOverUi(between));
+  EXPECT_TRUE(input.isOverUi({1200.0f, 300.0f}));
 }
 
 TEST_F(MainMenuTest, AnAddressThatIsNotHttpIsRefused) {
