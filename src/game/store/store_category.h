@@ -1,11 +1,70 @@
 #pragma once
 // The general store's records: a main category (a tab, with its panel of items when it has
 // any) and one item of it. Set in scene data; nothing here is stored.
+#include <functional>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/scene/registry.h"
 #include "game/store/store_records.h"
+
+namespace engine {
+namespace store_detail {
+// Reads the members an object names, each by its own traits; any other key is refused.
+template <class R>
+void readMembers(
+    R& out, const nlohmann::json& j, LoadContext& ctx,
+    std::initializer_list<std::pair<const char*, std::function<void(R&, const nlohmann::json&)>>> members) {
+  if (!j.is_object()) ctx.fail("expected an object, got " + describeJson(j));
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    LoadContext::Scope s(ctx, it.key());
+    bool known = false;
+    for (const auto& [name, read] : members)
+      if (it.key() == name) {
+        read(out, it.value());
+        known = true;
+      }
+    if (!known && it.key() != "comment") ctx.fail("unknown field \"" + it.key() + "\"");
+  }
+}
+}  // namespace store_detail
+
+// The shared store records are plain structs; the general store reads them from scene data.
+template <>
+struct FieldTraits<game::IAPAttributes> {
+  static const char* kind() { return "real-money settings"; }
+  static void read(game::IAPAttributes& out, const nlohmann::json& j, LoadContext& ctx) {
+    store_detail::readMembers<game::IAPAttributes>(
+        out, j, ctx,
+        {{"isIAP", [&](game::IAPAttributes& r, const nlohmann::json& v) { FieldTraits<bool>::read(r.isIAP, v, ctx); }},
+         {"itemSKU",
+          [&](game::IAPAttributes& r, const nlohmann::json& v) { FieldTraits<std::string>::read(r.itemSKU, v, ctx); }},
+         {"itemIAPPrice", [&](game::IAPAttributes& r, const nlohmann::json& v) {
+            FieldTraits<std::string>::read(r.itemIAPPrice, v, ctx);
+          }}});
+  }
+};
+
+template <>
+struct FieldTraits<game::WatchVideoAttributes> {
+  static const char* kind() { return "rewarded-video settings"; }
+  static void read(game::WatchVideoAttributes& out, const nlohmann::json& j, LoadContext& ctx) {
+    store_detail::readMembers<game::WatchVideoAttributes>(
+        out, j, ctx,
+        {{"isItemAvaiableOnRewardedVideo",
+          [&](game::WatchVideoAttributes& r, const nlohmann::json& v) {
+            FieldTraits<bool>::read(r.isItemAvaiableOnRewardedVideo, v, ctx);
+          }},
+         {"totalVideosCount", [&](game::WatchVideoAttributes& r, const nlohmann::json& v) {
+            FieldTraits<int>::read(r.totalVideosCount, v, ctx);
+          }}});
+  }
+};
+}  // namespace engine
 
 namespace game {
 

@@ -1,35 +1,27 @@
 #pragma once
-// The store's shared records, set in scene data and never stored: how an item is paid for,
-// its real-money settings and its rewarded-video unlock.
+// The store's shared records, set in data and never stored: how an item is paid for, its
+// real-money settings and its rewarded-video unlock.
 #include <string>
+#include <utility>
 
 #include "engine/scene/field_traits.h"
-#include "engine/scene/registry.h"
 
 namespace game {
 
-enum class PurchaseType : int { Cash = 0, Gold = 1, IAP = 2 };
+// How an item is paid for. IAP items are priced in real money and cannot be bought in the
+// weapon store.
+enum class PurchaseType { Cash = 0, Gold = 1, IAP = 2 };
 
 struct WatchVideoAttributes {
   bool isItemAvaiableOnRewardedVideo = false;
+  // Videos still to watch for the unlock; counted down in memory only.
   int totalVideosCount = 0;
-
-  static void describe(engine::Fields<WatchVideoAttributes>& f) {
-    f.field("isItemAvaiableOnRewardedVideo", &WatchVideoAttributes::isItemAvaiableOnRewardedVideo);
-    f.field("totalVideosCount", &WatchVideoAttributes::totalVideosCount);
-  }
 };
 
 struct IAPAttributes {
   bool isIAP = false;
   std::string itemSKU;
-  std::string itemIAPPrice;
-
-  static void describe(engine::Fields<IAPAttributes>& f) {
-    f.field("isIAP", &IAPAttributes::isIAP);
-    f.field("itemSKU", &IAPAttributes::itemSKU);
-    f.field("itemIAPPrice", &IAPAttributes::itemIAPPrice);
-  }
+  std::string itemIAPPrice;  // price text shown for such an item
 };
 
 }  // namespace game

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/core/log.h"
+#include "engine/scene/scene_loader.h"
 #include "game/frontend/ui_top_bar.h"
 #include "game/store/ui_store.h"
 #include "game/store/ui_store_sub_category.h"
@@ -156,6 +158,30 @@ TEST_F(GeneralStoreTest, TappingAnyItemLeavesCashAndGoldAsTheyWere) {
   }
   EXPECT_GT(tapped, 3);
   EXPECT_EQ(active(), UIScreenType::Store);
+}
+
+TEST(GeneralStoreData, AMalformedItemIsRefusedWithWhereItIs) {
+  struct Case {
+    const char* item;
+    const char* where;
+  };
+  const Case cases[] = {
+      {R"({"itemName": "X", "iAP": {"isIAP": "yes"}})", "/subCategories/0/iAP/isIAP"},
+      {R"({"itemName": "X", "iAP": {"price": "$1"}})", "/subCategories/0/iAP/price"},
+      {R"({"itemName": "X", "purchaseType": "Coupons"})", "/subCategories/0/purchaseType"},
+      {R"({"itemName": "X", "watchVideo": 3})", "/subCategories/0/watchVideo"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    testing_support::GameWorld game;
+    const std::string doc = R"({"object": {"name": "S", "behaviours": [{"type": "UIStore", "fields":
+        {"mainCategories": [{"category": "Cash", "haveSubCategories": true, "subCategories": [)" +
+                            std::string(c.item) + "]}]}}]}}";
+    engine::LogCapture log;
+    EXPECT_EQ(engine::instantiate(game.world(), nlohmann::json::parse(doc), "bad_store"), nullptr);
+    EXPECT_EQ(log.count(engine::LogLevel::Error, c.where), 1)
+        << (log.records().empty() ? "" : log.records().back().message);
+  }
 }
 
 }  // namespace
