@@ -148,6 +148,7 @@ void UITopBar::OnStore(int index) {
   UIManager* ui = UIManager::Instance();
   const bool onStore = ui && ui->GetActiveScreenType() == UIScreenType::Store;
   requestedStoreCategory = index;
+  if (selectStoreCategory) selectStoreCategory(index);
   if (ui && !onStore) ui->GoToScreen(UIScreenType::Store);
 }
 

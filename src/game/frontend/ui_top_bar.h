@@ -5,6 +5,7 @@
 // picture to the profile screen, and its back button steps back through the screens or, on
 // the main screen, asks whether to quit. It also counts a number label up (the chest's
 // reward), and the X key of a keyboard is a developer shortcut that adds experience.
+#include <functional>
 #include <string>
 
 #include "engine/input/key_shortcut.h"
@@ -41,6 +42,8 @@ class UITopBar : public engine::Behaviour {
   // The store category the last currency button asked for (1 cash, 2 gold), kept for the
   // store screen to open on.
   int requestedStoreCategory = 0;
+  // Set by the store screen (a module above this one): selects the category asked for.
+  std::function<void(int index)> selectStoreCategory;
   engine::Handle<engine::KeyShortcut> backKey;
   engine::Handle<UIManager> manager;
 

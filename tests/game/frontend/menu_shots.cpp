@@ -1,6 +1,7 @@
 // rotline_menu_shots OUTDIR [--size WxH]: draws the real menu scene offscreen in the states a
-// player meets first (main screen, settings, mode panel, the locked-mode popup, a screen
-// that is still to come) and writes one PNG of each; docs/screenshots holds the results.
+// player meets first (main screen, settings, mode panel, the locked-mode popup, the store,
+// the profile, the quit question, the rating request and the starter pack) and writes one
+// PNG of each; docs/screenshots holds the results.
 // CTest runs it into the build folder and fails it when a picture is blank or when two
 // states look the same. Exits 77 (a skip) where no OpenGL ES 3 context can be made.
 #include <cmath>
@@ -42,7 +43,10 @@ struct Shots {
     }
     settle();
   }
-  void shoot(const std::string& name) {
+  // `distinct`: the picture must differ from every earlier one (a tap that did nothing shows
+  // the same state twice). A popup that differs from an earlier one only by its texts is
+  // checked by its title instead.
+  void shoot(const std::string& name, bool distinct = true) {
     window.pumpEvents();
     renderer.render(game.world(), window.drawableSize());
     engine::render::Image picture = renderer.readPixels();
@@ -54,7 +58,7 @@ struct Shots {
       ok = false;
     }
     for (const auto& earlier : taken)
-      if (changedShare(earlier, picture) < 0.02) {
+      if (distinct && changedShare(earlier, picture) < 0.02) {
         std::fprintf(stderr, "menu_shots: %s looks like an earlier state\n", name.c_str());
         ok = false;
       }
@@ -146,7 +150,7 @@ int main(int argc, char** argv) {
   shots.tap("UIRoot/Popup/Buttons/Button1");
   shots.tap("UIRoot/ModePanel/Box/Close");
   shots.tap("UIRoot/MainScreen/StoreButton");
-  shots.shoot("menu_store_coming" + suffix);
+  shots.shoot("menu_store" + suffix);
   shots.tap("UIRoot/StoreScreen/Header/Back");
   shots.tap("UIRoot/MainScreen/ArsenalButton");
   shots.shoot("menu_arsenal" + suffix);
@@ -159,5 +163,27 @@ int main(int argc, char** argv) {
   shots.tap("UIRoot/ProfileScreen/Header/Back");
   shots.tap("UIRoot/TopBar/Back");
   shots.shoot("menu_quit" + suffix);
+  shots.tap("UIRoot/Popup/Buttons/Button2");
+  // The rating request a level-2 player meets at the menu start (home from a first win, with
+  // its pay), and the starter pack shown on coming home from a session once the rating and
+  // the daily bonus are behind.
+  game.store().setInt("playerLevel", 2);
+  game.store().setInt("playerXP", 40);
+  game.store().setInt("dollars", 5300);
+  game.store().setInt("goldBar", 30);
+  if (!world.scenes().loadScene(1)) return 1;
+  shots.settle();
+  if (ui.text("UIRoot/Popup/Frame/Header/Title") != "Feed Back") {
+    std::fprintf(stderr, "menu_shots: no rating request at the menu start\n");
+    shots.ok = false;
+  }
+  // Laid out as the quit question, which is an earlier picture: only the texts differ.
+  shots.shoot("menu_rate" + suffix, false);
+  game.store().setInt("isRated", 1);
+  game.store().setInt("dailyShown", 1);
+  game.store().setInt("fromMainMenu", 1);
+  if (!world.scenes().loadScene(1)) return 1;
+  shots.settle();
+  shots.shoot("menu_offer" + suffix);
   return shots.ok ? 0 : 1;
 }

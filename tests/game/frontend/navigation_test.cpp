@@ -23,7 +23,7 @@ TEST_F(MenuTest, MainToStoreToArsenalBackTwiceReturnsAndAThirdBackOnlyClicks) {
   tapAndSettle("UIRoot/MainScreen/StoreButton");
   EXPECT_EQ(active(), UIScreenType::Store);
   EXPECT_EQ(history(), History{UIScreenType::Main});
-  tapAndSettle("UIRoot/StoreScreen/GunsButton");
+  tapAndSettle("UIRoot/StoreScreen/Tabs/Guns");
   EXPECT_EQ(active(), UIScreenType::Arsenal);
   EXPECT_EQ(history(), (History{UIScreenType::Main, UIScreenType::Store}));
   // Only the shown screen is seen and takes touches.
@@ -134,7 +134,7 @@ TEST_F(MenuTest, EveryScreenIsRegisteredAndTheOnesStillToComeSaySo) {
     ASSERT_NE(menu->screen(type), nullptr) << game::screenTypeName(type);
     EXPECT_EQ(menu->screen(type)->screenID, type);
   }
-  for (const char* screen : {"StoreScreen", "DailyBonusScreen", "AchievementsScreen"}) {
+  for (const char* screen : {"DailyBonusScreen", "AchievementsScreen"}) {
     const std::string path = std::string("UIRoot/") + screen;
     EXPECT_EQ(ui->text(path + "/Card/Headline"), "COMING SOON") << screen;
     EXPECT_GT(ui->text(path + "/Card/Body").size(), 30u) << screen;
@@ -151,7 +151,7 @@ TEST_F(MenuTest, EscapeStepsBackAndWhatIsOpenOnTopAnswersItFirst) {
     settle();
   };
   tapAndSettle("UIRoot/MainScreen/StoreButton");
-  tapAndSettle("UIRoot/StoreScreen/GunsButton");
+  tapAndSettle("UIRoot/StoreScreen/Tabs/Guns");
   escape();
   EXPECT_EQ(active(), UIScreenType::Store);
 
