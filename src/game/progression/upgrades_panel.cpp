@@ -114,7 +114,11 @@ void UpgradesPanel::start() {
     });
   upgradeLevel = storedLevel(0);
   showDescription(describedNumber(0, upgradeLevel, false));
-  // The price label keeps its scene text until an upgrade is selected.
+  // The first upgrade's price shows from the start, not a placeholder until a tile is tapped.
+  if (upgradeLevel >= kMaxLevel || !hasPrice(upgradeLevel))
+    showMaximum();
+  else
+    showPrice(upgradeLevel);
   refreshTiles();
   refreshSelection();
   refreshCash();

@@ -7,6 +7,8 @@
 #include <numeric>
 #include <string>
 
+#include "engine/input/input.h"
+#include "engine/input/scripted_input.h"
 #include "engine/scene/scene_loader.h"
 #include "game/frontend/menu_fixture.h"
 #include "game/progression/game_arsenal.h"
@@ -54,10 +56,29 @@ TEST_F(UpgradesTest, OpensOnTheFirstUpgradeWithFifteenPricesAndEightTitles) {
   for (std::size_t i = 1; i < panel->prices.size(); ++i) EXPECT_GT(panel->prices[i], panel->prices[i - 1]);
   EXPECT_EQ(text(kTitle), panel->titles[0]);
   EXPECT_EQ(text(kDesc), "Headshot accuracy will be increased by 10%");
+  EXPECT_EQ(text(kPrice), std::to_string(price(0)));
   EXPECT_EQ(text(kPanelCash), std::to_string(key(GC::gameCashKey)));
-  // Behind it nothing answers: it is a modal panel with its own way out.
   tap("UIRoot/UpgradesPanel/Box/Close");
   EXPECT_FALSE(ui->activeSelf(kPanel));
+}
+
+TEST_F(UpgradesTest, ItsKeysAnswerBeforeTheMenusBehindIt) {
+  open([this] { setKey(GC::gameCashKey, 1000); });
+  auto& keys = world.system<engine::Input>().addSource<engine::ScriptedInput>();
+  auto press = [&](engine::Key k) {
+    keys.pressKey(k);
+    game.runFrames(1);
+    keys.releaseKey(k);
+    game.runFrames(1);
+  };
+  // Return buys the selected upgrade; Escape closes the panel and asks nothing about quitting.
+  press(engine::Key::Return);
+  EXPECT_EQ(key("hat"), 1);
+  press(engine::Key::Escape);
+  settle();
+  EXPECT_FALSE(ui->activeSelf(kPanel));
+  EXPECT_FALSE(menu->popup->isOpen());
+  EXPECT_EQ(active(), game::UIScreenType::Main);
 }
 
 TEST_F(UpgradesTest, CashEqualToThePriceDoesNotBuyAndOneMoreLeavesOne) {
