@@ -37,6 +37,7 @@ class UpgradesTest : public MenuTest {
   void open(const std::function<void()>& setup = {}) {
     openMenu(setup);
     settle();
+    EXPECT_FALSE(ui->activeSelf(kPanel)) << "the panel waits to be opened";
     ui->find(kPanel)->setActive(true);
     game.runFrames(2);
     panel = ui->find(kPanel)->getComponent<UpgradesPanel>();
