@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ads/simulated_ad_network.h"
@@ -20,6 +21,7 @@
 #include "engine/ui/ui_system.h"
 #include "game/frontend/ui_manager.h"
 #include "game/state/ads_manager.h"
+#include "game/state/game_configuration.h"
 #include "support/game_world.h"
 
 namespace {
@@ -164,6 +166,29 @@ int main(int argc, char** argv) {
   shots.tap("UIRoot/TopBar/Back");
   shots.shoot("menu_quit" + suffix);
   shots.tap("UIRoot/Popup/Buttons/Button2");
+  // The upgrades panel over the main screen, after one headshot upgrade, showing health.
+  if (engine::GameObject* upgrades = ui.find("UIRoot/UpgradesPanel")) upgrades->setActive(true);
+  shots.settle();
+  shots.tap("UIRoot/UpgradesPanel/Box/Tiles/Tile0");
+  shots.tap("UIRoot/UpgradesPanel/Box/Detail/Upgrade");
+  shots.tap("UIRoot/UpgradesPanel/Box/Tiles/Tile3");
+  shots.shoot("menu_upgrades" + suffix);
+  shots.tap("UIRoot/UpgradesPanel/Box/Close");
+  // The achievements list of a player some way in: rows in progress, at their target, ready,
+  // and one claimed.
+  for (const auto& [key, value] : {std::pair{"zmbiekilled", 120},
+                                   {"headCount", 26},
+                                   {"simpleCont", 4},
+                                   {"barrelCount", 3},
+                                   {"grenadeee", 11},
+                                   {"rankReachKey", 2},
+                                   {"surv", 1}})
+    game::GameConfiguration::SetIntegerGameKeyValue(key, value);
+  if (!world.scenes().loadScene(1)) return 1;
+  shots.settle();
+  shots.tap("UIRoot/MainScreen/AchievementsButton");
+  shots.tap("UIRoot/AchievementsScreen/List/Viewport/Content/Row1/Claim");
+  shots.shoot("menu_achievements" + suffix);
   // The rating request a level-2 player meets at the menu start (home from a first win, with
   // its pay), and the starter pack shown on coming home from a session once the rating and
   // the daily bonus are behind.
