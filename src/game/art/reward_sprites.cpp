@@ -119,6 +119,7 @@ void tile(SpriteCanvas& c, std::uint32_t top, std::uint32_t bottom, std::uint32_
 }
 void paintTileToday(SpriteCanvas& c) { tile(c, 0x3a5a2a, 0x16260f, 0xffc83a); }
 void paintTileClaimed(SpriteCanvas& c) { tile(c, 0x1a1e1c, 0x0c0f0d, 0x3a403c); }
+void paintTileWaiting(SpriteCanvas& c) { tile(c, 0x1e2a1e, 0x0e150e, 0x4a6a3a); }
 
 }  // namespace
 
@@ -137,6 +138,7 @@ ROTLINE_SPRITES(reward_pictures) {
   add("gold_pile", 128, 128, paintGoldPile);
   add("day_tile_today", 160, 240, paintTileToday);
   add("day_tile_claimed", 160, 240, paintTileClaimed);
+  add("day_tile", 160, 240, paintTileWaiting);
 }
 
 }  // namespace game

@@ -216,10 +216,20 @@ engine::Routine UIChestBoxScreen::reveal() {
   if (img_gift) setSlide(&img_gift->gameObject(), true);
   co_await engine::wait(0.1f);
   if (txt_RewardCount) {
-    if (UITopBar* bar = findInScene<UITopBar>(world()))
+    // The top bar counts while it is shown; on the screens that hide it (whose frames it
+    // misses) the chest counts the same way itself.
+    UITopBar* bar = findInScene<UITopBar>(world());
+    if (bar && bar->isActiveAndEnabled()) {
       bar->UpdateValue(0, giftReward.second, txt_RewardCount);
-    else
-      txt_RewardCount->text = std::to_string(giftReward.second);
+    } else {
+      const float seconds = bar ? bar->offset : 0.3f;
+      engine::Handle<engine::ui::Text> label = txt_RewardCount;
+      world()
+          .system<engine::ui::Tweener>()
+          .value(gameObject(), 0.0f, static_cast<float>(giftReward.second), seconds, [label](float v) {
+            if (label) label->text = std::to_string(static_cast<int>(std::lround(v)));
+          });
+    }
   }
   showButton(btn_CollectReward, true);
   if (txt_RewardCount) txt_RewardCount->gameObject().setActive(true);

@@ -15,6 +15,7 @@
 #include "game/frontend/find_in_scene.h"
 #include "game/frontend/ui_manager.h"
 #include "game/frontend/ui_top_bar.h"
+#include "game/progression/chest_box_screen.h"
 #include "game/state/game_configuration.h"
 #include "game/state/game_keys.h"
 
@@ -73,6 +74,7 @@ ROTLINE_BEHAVIOUR(DailyRewardsInterface) {
   t.field("txtReward", &DailyRewardsInterface::txtReward);
   t.field("btnClaim", &DailyRewardsInterface::btnClaim);
   t.field("txtTimeDue", &DailyRewardsInterface::txtTimeDue);
+  t.field("timeDuePanel", &DailyRewardsInterface::timeDuePanel);
   t.field("dailyRewardsGroup", &DailyRewardsInterface::dailyRewardsGroup);
   t.field("debugControls", &DailyRewardsInterface::debugControls);
   t.method("OnClaimClick", &DailyRewardsInterface::OnClaimClick);
@@ -84,6 +86,7 @@ ROTLINE_BEHAVIOUR(DailyRewardsInterface) {
   t.method("Day1", &DailyRewardsInterface::Day1);
   t.method("Day2", &DailyRewardsInterface::Day2);
   t.method("Day3", &DailyRewardsInterface::Day3);
+  t.method("PresentChest", &DailyRewardsInterface::PresentChest);
 }
 
 ROTLINE_BEHAVIOUR(DailyRewardUI) {
@@ -287,12 +290,20 @@ void DailyRewardsInterface::UpdateUI() {
     }
     dealt_ = true;
   }
-  if (txtTimeDue) txtTimeDue->gameObject().setActive(rewards->availableReward == 0);
+  engine::GameObject* panel = timeDuePanel ? timeDuePanel.get() : txtTimeDue ? &txtTimeDue->gameObject() : nullptr;
+  if (panel) panel->setActive(rewards->availableReward == 0);
+  if (rewards->availableReward == 0) update();
+}
+
+bool DailyRewardsInterface::countdownShown() const {
+  if (!txtTimeDue) return false;
+  const engine::GameObject* panel = timeDuePanel ? timeDuePanel.get() : &txtTimeDue->gameObject();
+  return panel->activeSelf() && txtTimeDue->gameObject().activeSelf();
 }
 
 void DailyRewardsInterface::update() {
   DailyRewards* rewards = dailyRewards.get();
-  if (!rewards || !txtTimeDue || !txtTimeDue->gameObject().activeSelf()) return;
+  if (!rewards || !countdownShown()) return;
   const double remaining = rewards->lastRewardTime.secondsSince(rewards->timer) + kDaySeconds;
   if (remaining <= 0.0) {
     rewards->CheckRewards();
@@ -355,6 +366,13 @@ void DailyRewardsInterface::OnAdvanceHourClick() {
 void DailyRewardsInterface::Day1() { engine::log::info(kTag, "Day 1"); }
 void DailyRewardsInterface::Day2() { engine::log::info(kTag, "Day 2"); }
 void DailyRewardsInterface::Day3() { engine::log::info(kTag, "Day 3"); }
+
+void DailyRewardsInterface::PresentChest(const engine::Value& chest) {
+  if (auto* screen = findInScene<UIChestBoxScreen>(world()))
+    screen->InitChestScreenNamed(chest);
+  else
+    engine::log::warn(kTag, "no reward chest overlay in the scene to present");
+}
 
 DailyRewardUI* DailyRewardsInterface::tile(int day) const {
   if (!dailyRewardsGroup) return nullptr;

@@ -12,6 +12,7 @@
 #include "engine/scene/behaviour.h"
 #include "engine/scene/field_traits.h"
 #include "engine/scene/object.h"
+#include "engine/scene/value.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_event.h"
@@ -77,6 +78,8 @@ class DailyRewardsInterface : public engine::Behaviour {
   engine::Handle<engine::ui::Text> txtReward;
   engine::Handle<engine::ui::Button> btnClaim;
   engine::Handle<engine::ui::Text> txtTimeDue;
+  // What shows and hides with the countdown (its plate); the label's own object when unset.
+  engine::Handle<engine::GameObject> timeDuePanel;
   engine::Handle<engine::GameObject> dailyRewardsGroup;  // the row the tiles go into
   // The reset and advance buttons: shown in debug builds only.
   engine::Handle<engine::GameObject> debugControls;
@@ -89,6 +92,7 @@ class DailyRewardsInterface : public engine::Behaviour {
 
   void OnClaimClick();
   void UpdateUI();
+  bool countdownShown() const;
   void OnClaimPrize(int day);
   void OnPrizeAlreadyClaimed(int day);
   void OnCloseRewardsClick();
@@ -98,6 +102,9 @@ class DailyRewardsInterface : public engine::Behaviour {
   void Day1();
   void Day2();
   void Day3();
+  // Shows the scene's reward chest of the kind named ("Silver", "Golden"): the claim events
+  // of the screen's rewards present chests through here.
+  void PresentChest(const engine::Value& chest);
 
   // The tile of a day (1-based), or null.
   DailyRewardUI* tile(int day) const;

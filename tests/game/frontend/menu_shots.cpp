@@ -18,6 +18,7 @@
 #include "engine/ui/ui_driver.h"
 #include "engine/ui/ui_system.h"
 #include "game/frontend/ui_manager.h"
+#include "game/progression/iso_time.h"
 #include "game/state/ads_manager.h"
 #include "support/game_world.h"
 
@@ -156,5 +157,22 @@ int main(int argc, char** argv) {
   shots.tap("UIRoot/ProfileScreen/Header/Back");
   shots.tap("UIRoot/TopBar/Back");
   shots.shoot("menu_quit" + suffix);
+  shots.tap("UIRoot/Popup/Buttons/Button2");
+  // The daily bonus mid-streak (two days claimed, the third due) with the free chest ready,
+  // on a pinned clock; then that chest, opened.
+  {
+    const auto now = game::parseRoundTrip("2026-06-15T12:00:00.0000000+02:00");
+    world.system<game::DeviceClock>().set(*now);
+    game.store().setInt("LastReward", 2);
+    game.store().setString("LastRewardTime", game::formatRoundTrip(now->plusSeconds(-25 * 3600.0)));
+    game.store().setString("TimedRewardChest", game::formatRoundTrip(now->plusSeconds(-600.0)));
+    if (!world.scenes().loadScene(1)) return 1;
+    shots.settle();
+  }
+  shots.tap("UIRoot/MainScreen/DailyBonusButton");
+  shots.shoot("menu_daily" + suffix);
+  shots.tap("UIRoot/DailyBonusScreen/TimedReward/Open");
+  shots.tap("UIRoot/ChestBoxScreen/TapToOpen");
+  shots.shoot("menu_chest" + suffix);
   return shots.ok ? 0 : 1;
 }
