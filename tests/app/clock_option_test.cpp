@@ -17,7 +17,8 @@ TEST(ClockOption, TakesARoundTripTimeAndRefusesAnythingElse) {
   ASSERT_TRUE(o->clock);
   EXPECT_EQ(game::formatRoundTrip(*o->clock), "2026-06-15T09:30:00.0000000+02:00");
 
-  for (const char* bad : {"garbage", "2026-06-15", "2026-06-15T09:30:00+02:00", "2026-02-30T09:30:00.0000000+02:00", ""}) {
+  for (const char* bad :
+       {"garbage", "2026-06-15", "2026-06-15T09:30:00+02:00", "2026-02-30T09:30:00.0000000+02:00", ""}) {
     SCOPED_TRACE(bad);
     error.clear();
     EXPECT_FALSE(app::parseOptions({"--clock", bad}, error));

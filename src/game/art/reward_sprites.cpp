@@ -40,8 +40,8 @@ void chest(SpriteCanvas& c, const ChestPalette& p, bool open) {
     c.fill(intersect(lid, ellipse({60, 30}, {30, 8})), withAlpha(kWhite, 0.3f));
   } else {
     c.fill(circle({80, 50}, 62), Paint::radial({80, 50}, 62, hexColor(p.glow, 0.95f), hexColor(p.glow, 0)));
-    c.outlined(polygon({{24, 40}, {136, 40}, {128, 6}, {32, 6}}), Paint::vertical(6, shade(body, 0.8f), 40, shade(body, 0.6f)),
-               ink, 4);
+    c.outlined(polygon({{24, 40}, {136, 40}, {128, 6}, {32, 6}}),
+               Paint::vertical(6, shade(body, 0.8f), 40, shade(body, 0.6f)), ink, 4);
     c.fill(rect({18, 56}, {142, 66}, 3), shade(ink, 0.8f));
     for (int i = 0; i < 6; ++i) {
       const Vec2 q(44.0f + static_cast<float>(i) * 14, 56.0f - static_cast<float>(i % 2) * 6);
@@ -88,8 +88,8 @@ void paintPlateGold(SpriteCanvas& c) { plate(c, 0xd8940c, 0x7a4a08, 0x3a2204); }
 
 void coin(SpriteCanvas& c, Vec2 m, float r) {
   c.fill(ellipse(m + Vec2(0, 5), {r, r * 0.45f}), hexColor(0x7a4a08));
-  c.outlined(ellipse(m, {r, r * 0.45f}), Paint::vertical(m.y - r * 0.45f, hexColor(0xffe27a), m.y + r * 0.45f,
-                                                          hexColor(0xe09a12)),
+  c.outlined(ellipse(m, {r, r * 0.45f}),
+             Paint::vertical(m.y - r * 0.45f, hexColor(0xffe27a), m.y + r * 0.45f, hexColor(0xe09a12)),
              hexColor(0x6a4008), 3);
   c.fill(ellipse(m, {r * 0.6f, r * 0.25f}), hexColor(0xf0b020));
 }

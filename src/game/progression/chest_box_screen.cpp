@@ -224,11 +224,11 @@ engine::Routine UIChestBoxScreen::reveal() {
     } else {
       const float seconds = bar ? bar->offset : 0.3f;
       engine::Handle<engine::ui::Text> label = txt_RewardCount;
-      world()
-          .system<engine::ui::Tweener>()
-          .value(gameObject(), 0.0f, static_cast<float>(giftReward.second), seconds, [label](float v) {
-            if (label) label->text = std::to_string(static_cast<int>(std::lround(v)));
-          });
+      world().system<engine::ui::Tweener>().value(gameObject(), 0.0f, static_cast<float>(giftReward.second), seconds,
+                                                  [label](float v) {
+                                                    if (label)
+                                                      label->text = std::to_string(static_cast<int>(std::lround(v)));
+                                                  });
     }
   }
   showButton(btn_CollectReward, true);

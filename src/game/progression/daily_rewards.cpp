@@ -229,7 +229,8 @@ void DailyRewards::Day7() {
 
 void DailyRewardsInterface::awake() {
   dailyRewards = findInScene<DailyRewards>(world());
-  if (!dailyRewards) engine::log::warn(kTag, "daily bonus screen \"" + gameObject().path() + "\": no DailyRewards in the scene");
+  if (!dailyRewards)
+    engine::log::warn(kTag, "daily bonus screen \"" + gameObject().path() + "\": no DailyRewards in the scene");
 #ifdef NDEBUG
   if (debugControls) debugControls->setActive(false);
 #endif
@@ -264,8 +265,8 @@ void DailyRewardsInterface::UpdateUI() {
     auto& tweens = world().system<engine::ui::Tweener>();
     for (std::size_t i = 0; i < rewards->rewards.size(); ++i) {
       const Reward& r = rewards->rewards[i];
-      engine::GameObject* o = engine::instantiate(world(), dailyRewardPrefab, engine::Vec3(0.0f),
-                                                  engine::Quat(1, 0, 0, 0), group);
+      engine::GameObject* o =
+          engine::instantiate(world(), dailyRewardPrefab, engine::Vec3(0.0f), engine::Quat(1, 0, 0, 0), group);
       if (!o) return;
       const int day = static_cast<int>(i) + 1;
       o->setName("Day" + std::to_string(day));
@@ -285,7 +286,9 @@ void DailyRewardsInterface::UpdateUI() {
       // The row deals itself out, one tile after another.
       if (!dealt_) {
         o->setLocalScale(engine::Vec3(0.6f));
-        tweens.scaleTo(*o, engine::Vec3(1.0f), 0.25f).ease(engine::ui::Ease::OutBack).delay(0.04f * static_cast<float>(i));
+        tweens.scaleTo(*o, engine::Vec3(1.0f), 0.25f)
+            .ease(engine::ui::Ease::OutBack)
+            .delay(0.04f * static_cast<float>(i));
       }
     }
     dealt_ = true;

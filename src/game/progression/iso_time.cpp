@@ -103,7 +103,8 @@ std::string formatRoundTrip(const LocalDateTime& t) {
 std::optional<LocalDateTime> parseRoundTrip(std::string_view s, std::string* why) {
   // yyyy-MM-ddTHH:mm:ss.fffffff then +hh:mm, -hh:mm or Z
   constexpr std::size_t kBody = 27;
-  if (s.size() != kBody + 6 && s.size() != kBody + 1) return fail(why, "not of the form yyyy-MM-ddTHH:mm:ss.fffffff+hh:mm");
+  if (s.size() != kBody + 6 && s.size() != kBody + 1)
+    return fail(why, "not of the form yyyy-MM-ddTHH:mm:ss.fffffff+hh:mm");
   if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':' || s[19] != '.')
     return fail(why, "separators out of place");
   int y, mo, d, h, mi, se, fr7;
@@ -142,14 +143,15 @@ LocalDateTime DeviceClock::now() const {
     case Mode::Fixed:
       return fixed_;
     case Mode::Running:
-      return fixed_.plusSeconds(std::chrono::duration<double>(std::chrono::steady_clock::now() - runningSince_).count());
+      return fixed_.plusSeconds(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - runningSince_).count());
     case Mode::Machine:
       break;
   }
   const auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
-  const auto ticks = std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, kTicksPerSecond>>>(
-                         sinceEpoch)
-                         .count();
+  const auto ticks =
+      std::chrono::duration_cast<std::chrono::duration<std::int64_t, std::ratio<1, kTicksPerSecond>>>(sinceEpoch)
+          .count();
   const std::time_t secs = static_cast<std::time_t>(ticks / kTicksPerSecond);
   std::tm local{};
   int offset = 0;

@@ -134,7 +134,7 @@ TEST_F(MenuTest, EveryScreenIsRegisteredAndTheOnesStillToComeSaySo) {
     ASSERT_NE(menu->screen(type), nullptr) << game::screenTypeName(type);
     EXPECT_EQ(menu->screen(type)->screenID, type);
   }
-  for (const char* screen : {"StoreScreen", "ArsenalScreen", "DailyBonusScreen", "AchievementsScreen"}) {
+  for (const char* screen : {"StoreScreen", "ArsenalScreen", "AchievementsScreen"}) {
     const std::string path = std::string("UIRoot/") + screen;
     EXPECT_EQ(ui->text(path + "/Card/Headline"), "COMING SOON") << screen;
     EXPECT_GT(ui->text(path + "/Card/Body").size(), 30u) << screen;

@@ -194,8 +194,8 @@ TEST_F(DailyTest, TheClockMovedEitherWayCountsTheDifference) {
     int wantOffered, wantClaimed;
     bool wantCountdown;
   } cases[] = {
-      {23 * kHour, 0, 1, true},   {24 * kHour, 2, 1, false},  {47.9 * kHour, 2, 1, false}, {48 * kHour, 1, 0, false},
-      {-12 * kHour, 0, 1, true},  {-25 * kHour, 2, 1, false}, {-49 * kHour, 1, 0, false},
+      {23 * kHour, 0, 1, true},  {24 * kHour, 2, 1, false},  {47.9 * kHour, 2, 1, false}, {48 * kHour, 1, 0, false},
+      {-12 * kHour, 0, 1, true}, {-25 * kHour, 2, 1, false}, {-49 * kHour, 1, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.claimedAgo / kHour);
@@ -250,7 +250,10 @@ TEST_F(DailyTest, EveryDayGrantsWhatItsTileSays) {
       {4, 0, 50, {}},
       {5, 1000, 0, {{"sniper", 1}, {"sniperdamage", 30}, {"sniperclip", 40}, {"sniperrange", 150}}},
       {6, 0, 100, {}},
-      {7, 2000, 0, {{"shotgun", 1}, {"slugger", 1}, {"shotgundamage", 200}, {"sluggerdamage", 800}, {"sluggerclip", 60}}},
+      {7,
+       2000,
+       0,
+       {{"shotgun", 1}, {"slugger", 1}, {"shotgundamage", 200}, {"sluggerdamage", 800}, {"sluggerclip", 60}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.day);
