@@ -174,5 +174,10 @@ int main(int argc, char** argv) {
   shots.tap("UIRoot/DailyBonusScreen/TimedReward/Open");
   shots.tap("UIRoot/ChestBoxScreen/TapToOpen");
   shots.shoot("menu_chest" + suffix);
+  // The chest collected and day 3 claimed: the countdown to day 4, the free chest counting.
+  shots.tap("UIRoot/ChestBoxScreen/Collect");
+  shots.tap("UIRoot/DailyBonusScreen/Days/Day3/Claim");
+  shots.tap("UIRoot/Popup/Buttons/Button1");
+  shots.shoot("menu_daily_claimed" + suffix);
   return shots.ok ? 0 : 1;
 }
