@@ -428,7 +428,9 @@ std::string DailyRewardUI::buttonLabel() const {
 void DailyRewardUI::OnCollectReward() {
   GC::PlayButtonSound();
   auto* screen = findInScene<DailyRewardsInterface>(world());
-  if (isAvailable && screen && !myEvent.bindings.empty()) {
+  const DailyRewards* rules = screen ? screen->dailyRewards.get() : nullptr;
+  // The rules must still offer this day: a second press before the rebuild pays nothing.
+  if (isAvailable && rules && rules->availableReward == day && !myEvent.bindings.empty()) {
     // The tile goes with the rebuild the claim makes: keep its grant.
     engine::ui::UiEvent<> grantEvent = myEvent;
     screen->OnClaimClick();

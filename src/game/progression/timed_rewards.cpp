@@ -101,9 +101,11 @@ void TimedRewards::update() {
   if (timer <= 0.0) {
     canClaim = true;
     OnCanClaim();
-  } else if (!TIMED_REWARDS_TIME.empty()) {
+  } else if (!TIMED_REWARDS_TIME.empty() && (!GC::HasKey(TIMED_REWARDS_TIME) || std::fabs(writtenAt_ - timer) >= 1.0)) {
+    // Kept to the second, not every frame: each write is a store commit at the frame's end.
     GC::SetStringGameKeyValue(TIMED_REWARDS_TIME,
                               formatRoundTrip(now().plusSeconds(-(static_cast<double>(maxTime) - timer))));
+    writtenAt_ = timer;
   }
 }
 

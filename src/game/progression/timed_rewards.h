@@ -47,6 +47,7 @@ class TimedRewards : public engine::Behaviour {
   void InitializeTimer();
   void OnCanClaim();
   LocalDateTime now() const;
+  double writtenAt_ = -1.0;  // the count left when the start was last stored
 };
 
 // Marks the object that holds the timed rewards.

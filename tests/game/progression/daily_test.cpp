@@ -211,6 +211,18 @@ TEST_F(DailyTest, TheClockMovedEitherWayCountsTheDifference) {
   }
 }
 
+TEST_F(DailyTest, ASecondPressBeforeTheRebuildPaysNothing) {
+  clock().set(kNow);
+  openMenu();
+  openDaily();
+  const int cash = key(GC::gameCashKey);
+  auto* first = world.find(tile(1))->getComponent<game::DailyRewardUI>();
+  first->OnCollectReward();
+  first->OnCollectReward();
+  EXPECT_EQ(key(GC::gameCashKey), cash + 100);
+  EXPECT_EQ(key("LastReward"), 1);
+}
+
 TEST_F(DailyTest, ADayAfterTheLastDayOffersDayOneAgain) {
   claimedBefore(7, 25 * kHour);
   EXPECT_EQ(offered(), 1);
