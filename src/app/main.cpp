@@ -9,6 +9,7 @@
 #include "app/windowed.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
+#include "game/progression/iso_time.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ int main(int argc, char** argv) {
     return written > 0 ? 0 : 1;
   }
 
+  // Every world of the run starts its device clock there (the daily bonus, timed rewards).
+  game::DeviceClock::setProgramStart(options->clock);
   app::Session session(*options);
   if (!session.openStore(error)) return fail(error, 1);
   if (options->printPrefs) {

@@ -94,6 +94,10 @@ Runs the game. With no options it opens a window and starts at the first scene.
   --set-pref T:KEY=V    write to the store before the first scene loads; T is int,
                         float or string; may be repeated (on an empty store the
                         first-run defaults then overwrite the keys they own)
+  --clock TIME          set the device clock for the run (the daily bonus and timed
+                        rewards read it), as round-trip ISO 8601 local time with its
+                        offset, e.g. 2026-06-15T09:30:00.0000000+02:00; it runs on
+                        from there
   --export-sounds DIR   write every named sound as a WAV file and exit
   --screenshot FILE     write the last frame as a PNG (windowed runs)
   --window WxH          window size (default 1560x720)
@@ -200,6 +204,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         return std::nullopt;
       }
       o.dataDir = v;
+    } else if (a == "--clock") {
+      if (!value(v)) return std::nullopt;
+      std::string why;
+      o.clock = game::parseRoundTrip(v, &why);
+      if (!o.clock) {
+        error = "--clock expects a time such as 2026-06-15T09:30:00.0000000+02:00, got \"" + v + "\" (" + why + ")";
+        return std::nullopt;
+      }
     } else if (a == "--screenshot") {
       if (!value(v)) return std::nullopt;
       o.screenshot = v;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "game/progression/iso_time.h"
+
 namespace app {
 
 struct PrefWrite {
@@ -33,6 +35,7 @@ struct Options {
   int windowWidth = 1560;
   int windowHeight = 720;
   std::vector<PrefWrite> setPrefs;
+  std::optional<game::LocalDateTime> clock;  // the device clock at the start of the run
 };
 
 // Parses argv; on a bad argument returns nullopt and sets `error` to a message naming it.

@@ -20,6 +20,7 @@
 #include "engine/ui/ui_driver.h"
 #include "engine/ui/ui_system.h"
 #include "game/frontend/ui_manager.h"
+#include "game/progression/iso_time.h"
 #include "game/state/ads_manager.h"
 #include "game/state/game_configuration.h"
 #include "support/game_world.h"
@@ -189,6 +190,27 @@ int main(int argc, char** argv) {
   shots.tap("UIRoot/MainScreen/AchievementsButton");
   shots.tap("UIRoot/AchievementsScreen/List/Viewport/Content/Row1/Claim");
   shots.shoot("menu_achievements" + suffix);
+  // The daily bonus mid-streak (two days claimed, the third due) with the free chest ready,
+  // on a pinned clock; then that chest, opened.
+  {
+    const auto now = game::parseRoundTrip("2026-06-15T12:00:00.0000000+02:00");
+    world.system<game::DeviceClock>().set(*now);
+    game.store().setInt("LastReward", 2);
+    game.store().setString("LastRewardTime", game::formatRoundTrip(now->plusSeconds(-25 * 3600.0)));
+    game.store().setString("TimedRewardChest", game::formatRoundTrip(now->plusSeconds(-600.0)));
+    if (!world.scenes().loadScene(1)) return 1;
+    shots.settle();
+  }
+  shots.tap("UIRoot/MainScreen/DailyBonusButton");
+  shots.shoot("menu_daily" + suffix);
+  shots.tap("UIRoot/DailyBonusScreen/TimedReward/Open");
+  shots.tap("UIRoot/ChestBoxScreen/TapToOpen");
+  shots.shoot("menu_chest" + suffix);
+  // The chest collected and day 3 claimed: the countdown to day 4, the free chest counting.
+  shots.tap("UIRoot/ChestBoxScreen/Collect");
+  shots.tap("UIRoot/DailyBonusScreen/Days/Day3/Claim");
+  shots.tap("UIRoot/Popup/Buttons/Button1");
+  shots.shoot("menu_daily_claimed" + suffix);
   // The rating request a level-2 player meets at the menu start (home from a first win, with
   // its pay), and the starter pack shown on coming home from a session once the rating and
   // the daily bonus are behind.

@@ -127,18 +127,16 @@ TEST_F(MenuTest, TheTopBarGoesWithItsFourScreensAndTheProfileStripWithAllButTheP
   EXPECT_TRUE(ui->active("UIRoot/ProfileStrip"));
 }
 
-TEST_F(MenuTest, EveryScreenIsRegisteredAndTheOnesStillToComeSaySo) {
+TEST_F(MenuTest, EveryScreenIsRegisteredAndBuilt) {
   openMenu();
   for (int i = 0; i < game::kScreenTypeCount; ++i) {
     const auto type = static_cast<UIScreenType>(i);
     ASSERT_NE(menu->screen(type), nullptr) << game::screenTypeName(type);
     EXPECT_EQ(menu->screen(type)->screenID, type);
   }
-  for (const char* screen : {"DailyBonusScreen"}) {
-    const std::string path = std::string("UIRoot/") + screen;
-    EXPECT_EQ(ui->text(path + "/Card/Headline"), "COMING SOON") << screen;
-    EXPECT_GT(ui->text(path + "/Card/Body").size(), 30u) << screen;
-    EXPECT_FALSE(ui->text(path + "/Header/Title").empty()) << screen;
+  // Every screen is built now: none is the "coming soon" card any more.
+  for (const char* screen : {"StoreScreen", "ArsenalScreen", "DailyBonusScreen", "AchievementsScreen"}) {
+    EXPECT_NE(ui->text(std::string("UIRoot/") + screen + "/Card/Headline"), "COMING SOON") << screen;
   }
 }
 
