@@ -1,0 +1,273 @@
+#include "engine/ui/focus_navigator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/scene/game_object.h"
+#include "engine/scene/registry.h"
+#include "engine/scene/world.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/modal.h"
+#include "engine/ui/scroll_rect.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/sprite_registry.h"
+#include "engine/ui/ui_input.h"
+#include "engine/ui/ui_system.h"
+
+namespace engine::ui {
+
+ROTLINE_BEHAVIOUR(FocusScope) {}
+
+void FocusScope::onEnable() { world().system<FocusNavigator>().scopeEnabled(); }
+
+void FocusScope::onDisable() {
+  if (FocusNavigator* f = world().findSystem<FocusNavigator>()) f->scopeDisabled();
+}
+
+namespace {
+
+constexpr const char* kRingSprite = "focus_ring";
+
+std::uint64_t keyOf(ObjectId id) { return (static_cast<std::uint64_t>(id.slot) << 32) | id.generation; }
+
+bool under(const GameObject& o, const GameObject& root) {
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (p == &root) return true;
+  return false;
+}
+
+bool underScope(const GameObject& o) {
+  for (const GameObject* p = &o; p; p = p->parent())
+    if (const FocusScope* s = p->getComponent<FocusScope>(); s && s->isActiveAndEnabled()) return true;
+  return false;
+}
+
+ScrollRect* scrollAbove(const GameObject& o) {
+  for (const GameObject* p = o.parent(); p; p = p->parent())
+    if (ScrollRect* s = p->getComponent<ScrollRect>(); s && s->isActiveAndEnabled()) return s;
+  return nullptr;
+}
+
+Vec2 unitOf(FocusDirection d) {
+  switch (d) {
+    case FocusDirection::Up:
+      return {0.0f, -1.0f};
+    case FocusDirection::Down:
+      return {0.0f, 1.0f};
+    case FocusDirection::Left:
+      return {-1.0f, 0.0f};
+    case FocusDirection::Right:
+      return {1.0f, 0.0f};
+  }
+  return {0.0f, 0.0f};
+}
+
+// The last shown modal panel in drawing order: the one on top.
+GameObject* topmostModal(const UiSystem& ui) {
+  GameObject* top = nullptr;
+  auto visit = [&](auto& self, GameObject& o) -> void {
+    if (!o.activeInHierarchy()) return;
+    if (const Modal* m = o.getComponent<Modal>(); m && m->isActiveAndEnabled()) top = &o;
+    for (GameObject* c : o.children()) self(self, *c);
+  };
+  for (Canvas* c : ui.rootCanvases()) visit(visit, c->gameObject());
+  return top;
+}
+
+}  // namespace
+
+int nearestInDirection(const Rect& from, const std::vector<Rect>& candidates, FocusDirection d) {
+  const Vec2 dir = unitOf(d);
+  const bool vertical = dir.y != 0.0f;
+  // First only buttons whose middle lies past the focused one's edge that way (a button a
+  // little lower but off to the side is not "below"); failing those, any whose middle lies
+  // that way at all.
+  for (const bool pastEdge : {true, false}) {
+    int best = -1;
+    float bestScore = std::numeric_limits<float>::max();
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      const Rect& r = candidates[i];
+      const Vec2 offset = r.center() - from.center();
+      const float along = offset.x * dir.x + offset.y * dir.y;
+      const float edge = vertical ? from.size().y * 0.5f : from.size().x * 0.5f;
+      if (!(along > (pastEdge ? edge : 0.5f))) continue;
+      // Sideways only what does not overlap counts: a wide button straight below is below
+      // wherever along it the focused one sits.
+      const float gap = vertical ? std::max({0.0f, r.min.x - from.max.x, from.min.x - r.max.x})
+                                 : std::max({0.0f, r.min.y - from.max.y, from.min.y - r.max.y});
+      const float score = along + 2.0f * gap;
+      if (score < bestScore) {
+        bestScore = score;
+        best = static_cast<int>(i);
+      }
+    }
+    if (best >= 0) return best;
+  }
+  return -1;
+}
+
+FocusNavigator::Context FocusNavigator::context() const {
+  Context c;
+  if (modalShown(world_)) {
+    c.engaged = true;
+    c.modal = true;
+    if (const UiSystem* ui = world_.findSystem<UiSystem>())
+      if (GameObject* top = topmostModal(*ui)) c.root = top->id();
+    return c;
+  }
+  c.engaged = scopes_ > 0;
+  return c;
+}
+
+bool FocusNavigator::engaged() const { return context().engaged; }
+
+std::vector<Button*> FocusNavigator::candidates() const { return candidatesIn(context()); }
+
+std::vector<Button*> FocusNavigator::candidatesIn(const Context& c) const {
+  std::vector<Button*> out;
+  const UiSystem* ui = world_.findSystem<UiSystem>();
+  if (!ui || !c.engaged) return out;
+  const GameObject* root = c.root ? static_cast<GameObject*>(lookupObject(c.root)) : nullptr;
+  const Rect screen{Vec2(0.0f), ui->screenSize()};
+  for (Button* b : world_.findObjectsOfType<Button>()) {
+    if (!b->isInteractable()) continue;
+    const GameObject& o = b->gameObject();
+    if (c.modal ? (root ? !under(o, *root) : !inShownModal(o)) : !underScope(o)) continue;
+    const LaidOut* n = ui->laidOut(o);
+    if (!n || !n->blocksRaycasts || !n->interactable || n->alpha < 0.05f) continue;
+    const Rect onScreen = n->screenRect.intersect(screen);
+    if (onScreen.empty()) continue;
+    const Rect seen = n->clipped ? onScreen.intersect(n->screenClip) : onScreen;
+    if (seen.empty()) {
+      // Scrolled out of its view: reachable, the view scrolls to it.
+      const ScrollRect* s = scrollAbove(o);
+      const Rect view = n->screenClip.intersect(screen);
+      if (!s || view.empty()) continue;
+      const GameObject* atView = ui->hitTest(view.center());
+      if (!atView || !under(*atView, s->gameObject())) continue;
+      out.push_back(b);
+      continue;
+    }
+    // Covered by something that would take the tap instead: not reachable by touch either.
+    if (findPressHandler(ui->hitTest(seen.center())) != b) continue;
+    out.push_back(b);
+  }
+  return out;
+}
+
+void FocusNavigator::focus(Button* b, const Context& c) {
+  focused_ = b;
+  if (b) remembered_[keyOf(c.root)] = b;
+}
+
+Button* FocusNavigator::settle() {
+  const Context c = context();
+  const std::vector<Button*> cands = candidatesIn(c);
+  if (cands.empty()) return nullptr;
+  auto isCandidate = [&](Button* b) { return b && std::find(cands.begin(), cands.end(), b) != cands.end(); };
+  if (Button* b = focused_.get(); isCandidate(b)) {
+    remembered_[keyOf(c.root)] = b;
+    return b;
+  }
+  if (auto it = remembered_.find(keyOf(c.root)); it != remembered_.end() && isCandidate(it->second.get())) {
+    focus(it->second.get(), c);
+    return focused_.get();
+  }
+  // The largest button is the screen's main action (PLAY, the mode cards); ties go to the
+  // first in the tree.
+  const UiSystem& ui = *world_.findSystem<UiSystem>();
+  Button* best = nullptr;
+  float bestArea = -1.0f;
+  for (Button* b : cands) {
+    const Rect r = ui.laidOut(b->gameObject())->screenRect;
+    const float area = r.width() * r.height();
+    if (area > bestArea + 0.5f) {
+      bestArea = area;
+      best = b;
+    }
+  }
+  focus(best, c);
+  if (best) scrollIntoView(*best);
+  return best;
+}
+
+bool FocusNavigator::show() {
+  visible_ = true;
+  if (UiSystem* ui = world_.findSystem<UiSystem>()) ui->layout();
+  return settle() != nullptr;
+}
+
+void FocusNavigator::hide() { visible_ = false; }
+
+Button* FocusNavigator::focused() const { return visible_ ? focused_.get() : nullptr; }
+
+bool FocusNavigator::move(FocusDirection d) {
+  if (!visible_) return show();
+  UiSystem* ui = world_.findSystem<UiSystem>();
+  if (!ui) return false;
+  ui->layout();
+  Button* current = settle();
+  if (!current) return false;
+  const Context c = context();
+  std::vector<Button*> others;
+  std::vector<Rect> rects;
+  for (Button* b : candidatesIn(c)) {
+    if (b == current) continue;
+    others.push_back(b);
+    rects.push_back(ui->laidOut(b->gameObject())->screenRect);
+  }
+  const int next = nearestInDirection(ui->laidOut(current->gameObject())->screenRect, rects, d);
+  if (next >= 0) {
+    focus(others[static_cast<std::size_t>(next)], c);
+    scrollIntoView(*others[static_cast<std::size_t>(next)]);
+  }
+  return true;
+}
+
+bool FocusNavigator::press() {
+  if (!visible_) {
+    show();
+    return false;
+  }
+  if (UiSystem* ui = world_.findSystem<UiSystem>()) ui->layout();
+  Button* b = settle();
+  return b && b->pointerClick({});
+}
+
+void FocusNavigator::scrollIntoView(Button& b) {
+  if (ScrollRect* s = scrollAbove(b.gameObject())) s->scrollIntoView(b.gameObject());
+}
+
+void FocusNavigator::afterLayout(UiSystem& ui, std::vector<DrawItem>& draws) {
+  if (!visible_) return;
+  Button* b = settle();
+  if (!b) return;
+  const LaidOut* n = ui.laidOut(b->gameObject());
+  if (!n) return;
+  const float px = n->place.canvasScale;
+  const float margin = ringMargin * px;
+  DrawItem d;
+  d.kind = DrawItem::Kind::Image;
+  d.source = b->gameObject().id();
+  d.canvas = n->canvas;
+  d.rect = Rect{n->screenRect.min - Vec2(margin), n->screenRect.max + Vec2(margin)};
+  if (n->clipped) {
+    d.clipped = true;
+    d.clip = Rect{n->screenClip.min - Vec2(margin), n->screenClip.max + Vec2(margin)};
+  }
+  // A slow pulse draws the eye without flickering.
+  const float pulse = 0.5f + 0.5f * std::sin(static_cast<float>(world_.time().unscaledTime) * 5.0f);
+  d.color = ringColor;
+  d.color.a *= 0.8f + 0.2f * pulse;
+  d.sprite = kRingSprite;
+  d.imageType = ImageType::Sliced;
+  if (const SpriteRegistry* reg = world_.findSystem<SpriteRegistry>())
+    if (const SpriteInfo* info = reg->find(kRingSprite)) {
+      d.spriteSize = info->size;
+      d.border = info->border * px;
+    }
+  draws.push_back(d);
+}
+
+}  // namespace engine::ui

@@ -1,0 +1,108 @@
+#pragma once
+// Keyboard and gamepad focus: a player without a touch screen walks the buttons with the
+// arrows or the d-pad and presses the one in focus, so every screen built from ordinary
+// buttons can be played from a sofa without that screen doing anything for it.
+//
+// Where focus may go: the buttons of the topmost shown modal panel (a popup, the pause or
+// outcome panel, the consent card) while one shows; otherwise the buttons under an active
+// `FocusScope` (the menu's root). A button qualifies when it could take a tap now: active,
+// interactable, its canvas groups take touches, and it is the touch target at its own
+// centre (so nothing covers it). A button in a scroll view that lies outside the viewport
+// qualifies too, and is scrolled into view when focus reaches it.
+//
+// The focus shows from the first key or pad press (which only shows it) and hides at the
+// next touch or mouse press. While shown, a ring is drawn over the focused button, after
+// everything else. Focus moves to the nearest button in the pressed direction; when the
+// focused button goes (a screen changes, a popup opens), it comes back on the button last
+// focused there, or on the largest one.
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/scene/behaviour.h"
+#include "engine/scene/object.h"
+#include "engine/scene/system.h"
+#include "engine/ui/draw_list.h"
+
+namespace engine {
+class World;
+class GameObject;
+}  // namespace engine
+
+namespace engine::ui {
+
+class Button;
+class UiSystem;
+
+enum class FocusDirection { Up, Down, Left, Right };
+
+// Marks a tree whose buttons the keys and pads walk when no modal panel shows: a menu. A
+// play screen carries none, so the arrows and the pad's buttons keep moving the player.
+class FocusScope : public Behaviour {
+ public:
+  void onEnable() override;
+  void onDisable() override;
+};
+
+class FocusNavigator final : public System {
+ public:
+  explicit FocusNavigator(World& world) : world_(world) {}
+
+  // Keys and pads walk buttons now: a modal panel shows, or a focus scope is active.
+  bool engaged() const;
+  // The buttons focus may land on now, from the last layout (tree order).
+  std::vector<Button*> candidates() const;
+
+  // Shows the focus when hidden (staying where it was, or on the default); otherwise moves it
+  // to the nearest button in that direction, if there is one. True when focus is shown.
+  bool move(FocusDirection d);
+  // Shows the focus when hidden; otherwise clicks the focused button (its onClick, as a tap
+  // would). True when a button was clicked.
+  bool press();
+  // Shows the focus without moving it (a press that only wakes it).
+  bool show();
+  void hide();
+
+  bool visible() const { return visible_; }
+  // The button in focus while shown, else null.
+  Button* focused() const;
+
+  // After every layout: keeps the focus on a button that qualifies and adds its ring to the
+  // draw list. Does nothing while hidden.
+  void afterLayout(UiSystem& ui, std::vector<DrawItem>& draws);
+
+  // How the ring looks: a bright outline a little outside the button, pulsing gently.
+  Color ringColor{1.0f, 0.84f, 0.25f, 1.0f};
+  float ringMargin = 14.0f;  // canvas units the ring picture reaches outside the button
+
+  void scopeEnabled() { ++scopes_; }
+  void scopeDisabled() {
+    if (scopes_ > 0) --scopes_;
+  }
+
+ private:
+  struct Context {
+    bool engaged = false;
+    bool modal = false;
+    ObjectId root;  // the topmost modal panel, or none
+  };
+  Context context() const;
+  std::vector<Button*> candidatesIn(const Context& c) const;
+  // Keeps focus on a candidate: the remembered one of this context or the default.
+  Button* settle();
+  void focus(Button* b, const Context& c);
+  void scrollIntoView(Button& b);
+
+  World& world_;
+  Handle<Button> focused_;
+  bool visible_ = false;
+  int scopes_ = 0;
+  std::unordered_map<std::uint64_t, Handle<Button>> remembered_;  // by context root
+};
+
+// Which of `candidates` (screen rects) lies nearest from `from` in direction `d`; -1 when
+// none lies that way. Screen space: y grows downward.
+int nearestInDirection(const Rect& from, const std::vector<Rect>& candidates, FocusDirection d);
+
+}  // namespace engine::ui
