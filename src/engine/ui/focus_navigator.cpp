@@ -29,7 +29,7 @@ namespace {
 
 constexpr const char* kRingSprite = "focus_ring";
 
-std::uint64_t keyOf(ObjectId id) { return (static_cast<std::uint64_t>(id.slot) << 32) | id.generation; }
+constexpr std::size_t kRecent = 16;
 
 bool under(const GameObject& o, const GameObject& root) {
   for (const GameObject* p = &o; p; p = p->parent())
@@ -156,9 +156,12 @@ std::vector<Button*> FocusNavigator::candidatesIn(const Context& c) const {
   return out;
 }
 
-void FocusNavigator::focus(Button* b, const Context& c) {
+void FocusNavigator::focus(Button* b) {
   focused_ = b;
-  if (b) remembered_[keyOf(c.root)] = b;
+  if (!b) return;
+  std::erase_if(recent_, [b](const Handle<Button>& h) { return !h.get() || h.get() == b; });
+  recent_.push_back(b);
+  if (recent_.size() > kRecent) recent_.erase(recent_.begin());
 }
 
 Button* FocusNavigator::settle() {
@@ -166,14 +169,12 @@ Button* FocusNavigator::settle() {
   const std::vector<Button*> cands = candidatesIn(c);
   if (cands.empty()) return nullptr;
   auto isCandidate = [&](Button* b) { return b && std::find(cands.begin(), cands.end(), b) != cands.end(); };
-  if (Button* b = focused_.get(); isCandidate(b)) {
-    remembered_[keyOf(c.root)] = b;
-    return b;
-  }
-  if (auto it = remembered_.find(keyOf(c.root)); it != remembered_.end() && isCandidate(it->second.get())) {
-    focus(it->second.get(), c);
-    return focused_.get();
-  }
+  if (Button* b = focused_.get(); isCandidate(b)) return b;
+  for (auto it = recent_.rbegin(); it != recent_.rend(); ++it)
+    if (Button* b = it->get(); isCandidate(b)) {
+      focus(b);
+      return b;
+    }
   // The largest button is the screen's main action (PLAY, the mode cards); ties go to the
   // first in the tree.
   const UiSystem& ui = *world_.findSystem<UiSystem>();
@@ -187,7 +188,7 @@ Button* FocusNavigator::settle() {
       best = b;
     }
   }
-  focus(best, c);
+  focus(best);
   if (best) scrollIntoView(*best);
   return best;
 }
@@ -209,17 +210,16 @@ bool FocusNavigator::move(FocusDirection d) {
   ui->layout();
   Button* current = settle();
   if (!current) return false;
-  const Context c = context();
   std::vector<Button*> others;
   std::vector<Rect> rects;
-  for (Button* b : candidatesIn(c)) {
+  for (Button* b : candidates()) {
     if (b == current) continue;
     others.push_back(b);
     rects.push_back(ui->laidOut(b->gameObject())->screenRect);
   }
   const int next = nearestInDirection(ui->laidOut(current->gameObject())->screenRect, rects, d);
   if (next >= 0) {
-    focus(others[static_cast<std::size_t>(next)], c);
+    focus(others[static_cast<std::size_t>(next)]);
     scrollIntoView(*others[static_cast<std::size_t>(next)]);
   }
   return true;

@@ -14,9 +14,8 @@
 // next touch or mouse press. While shown, a ring is drawn over the focused button, after
 // everything else. Focus moves to the nearest button in the pressed direction; when the
 // focused button goes (a screen changes, a popup opens), it comes back on the button last
-// focused there, or on the largest one.
+// focused of those that qualify, or on the largest one.
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -89,16 +88,18 @@ class FocusNavigator final : public System {
   };
   Context context() const;
   std::vector<Button*> candidatesIn(const Context& c) const;
-  // Keeps focus on a candidate: the remembered one of this context or the default.
+  // Keeps focus on a candidate: the latest focused one that qualifies, or the largest.
   Button* settle();
-  void focus(Button* b, const Context& c);
+  void focus(Button* b);
   void scrollIntoView(Button& b);
 
   World& world_;
   Handle<Button> focused_;
   bool visible_ = false;
   int scopes_ = 0;
-  std::unordered_map<std::uint64_t, Handle<Button>> remembered_;  // by context root
+  // The buttons focused lately, the latest last: focus comes back to the latest that still
+  // qualifies (the PLAY button when the mode panel closes, the gear when the settings do).
+  std::vector<Handle<Button>> recent_;
 };
 
 // Which of `candidates` (screen rects) lies nearest from `from` in direction `d`; -1 when
