@@ -15,6 +15,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/ui_bridge.h"
 #include "engine/scene/world.h"
+#include "engine/ui/focus_navigator.h"
 #include "engine/ui/ui_driver.h"
 #include "engine/ui/ui_system.h"
 #include "game/frontend/ui_manager.h"
@@ -156,5 +157,15 @@ int main(int argc, char** argv) {
   shots.tap("UIRoot/ProfileScreen/Header/Back");
   shots.tap("UIRoot/TopBar/Back");
   shots.shoot("menu_quit" + suffix);
+  // Keyboard and gamepad focus: from PLAY left and down to the daily bonus, pressed, and the
+  // ring on the screen it opens.
+  shots.tap("UIRoot/Popup/Buttons/Button2");
+  auto& focus = world.system<engine::ui::FocusNavigator>();
+  focus.show();
+  focus.move(engine::ui::FocusDirection::Left);
+  focus.move(engine::ui::FocusDirection::Down);
+  focus.press();
+  shots.settle();
+  shots.shoot("menu_focus" + suffix);
   return shots.ok ? 0 : 1;
 }
