@@ -99,7 +99,7 @@ void Input::beginFrame() {
 }
 
 void Input::driveFocus(float dt) {
-  auto* focus = world_.findSystem<ui::FocusNavigator>();
+  auto* focus = nav_.any() ? world_.findSystem<ui::FocusNavigator>() : nullptr;
   if (!focus || !focus->engaged()) {
     navHeld_.fill(0.0f);
     return;
