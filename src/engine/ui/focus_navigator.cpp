@@ -11,6 +11,7 @@
 #include "engine/ui/modal.h"
 #include "engine/ui/scroll_rect.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/slider.h"
 #include "engine/ui/sprite_registry.h"
 #include "engine/ui/ui_input.h"
 #include "engine/ui/ui_system.h"
@@ -122,15 +123,15 @@ FocusNavigator::Context FocusNavigator::context() const {
 
 bool FocusNavigator::engaged() const { return context().engaged; }
 
-std::vector<Button*> FocusNavigator::candidates() const { return candidatesIn(context()); }
+std::vector<Selectable*> FocusNavigator::candidates() const { return candidatesIn(context()); }
 
-std::vector<Button*> FocusNavigator::candidatesIn(const Context& c) const {
-  std::vector<Button*> out;
+std::vector<Selectable*> FocusNavigator::candidatesIn(const Context& c) const {
+  std::vector<Selectable*> out;
   const UiSystem* ui = world_.findSystem<UiSystem>();
   if (!ui || !c.engaged) return out;
   const GameObject* root = c.root ? static_cast<GameObject*>(lookupObject(c.root)) : nullptr;
   const Rect screen{Vec2(0.0f), ui->screenSize()};
-  for (Button* b : world_.findObjectsOfType<Button>()) {
+  for (Selectable* b : world_.findObjectsOfType<Selectable>()) {
     if (!b->isInteractable()) continue;
     const GameObject& o = b->gameObject();
     if (c.modal ? (root ? !under(o, *root) : !inShownModal(o)) : !underScope(o)) continue;
@@ -156,31 +157,31 @@ std::vector<Button*> FocusNavigator::candidatesIn(const Context& c) const {
   return out;
 }
 
-void FocusNavigator::focus(Button* b) {
+void FocusNavigator::focus(Selectable* b) {
   focused_ = b;
   if (!b) return;
-  std::erase_if(recent_, [b](const Handle<Button>& h) { return !h.get() || h.get() == b; });
+  std::erase_if(recent_, [b](const Handle<Selectable>& h) { return !h.get() || h.get() == b; });
   recent_.push_back(b);
   if (recent_.size() > kRecent) recent_.erase(recent_.begin());
 }
 
-Button* FocusNavigator::settle() {
+Selectable* FocusNavigator::settle() {
   const Context c = context();
-  const std::vector<Button*> cands = candidatesIn(c);
+  const std::vector<Selectable*> cands = candidatesIn(c);
   if (cands.empty()) return nullptr;
-  auto isCandidate = [&](Button* b) { return b && std::find(cands.begin(), cands.end(), b) != cands.end(); };
-  if (Button* b = focused_.get(); isCandidate(b)) return b;
+  auto isCandidate = [&](Selectable* b) { return b && std::find(cands.begin(), cands.end(), b) != cands.end(); };
+  if (Selectable* b = focused_.get(); isCandidate(b)) return b;
   for (auto it = recent_.rbegin(); it != recent_.rend(); ++it)
-    if (Button* b = it->get(); isCandidate(b)) {
+    if (Selectable* b = it->get(); isCandidate(b)) {
       focus(b);
       return b;
     }
   // The largest button is the screen's main action (PLAY, the mode cards); ties go to the
   // first in the tree.
   const UiSystem& ui = *world_.findSystem<UiSystem>();
-  Button* best = nullptr;
+  Selectable* best = nullptr;
   float bestArea = -1.0f;
-  for (Button* b : cands) {
+  for (Selectable* b : cands) {
     const Rect r = ui.laidOut(b->gameObject())->screenRect;
     const float area = r.width() * r.height();
     if (area > bestArea + 0.5f) {
@@ -201,18 +202,34 @@ bool FocusNavigator::show() {
 
 void FocusNavigator::hide() { visible_ = false; }
 
-Button* FocusNavigator::focused() const { return visible_ ? focused_.get() : nullptr; }
+Selectable* FocusNavigator::focused() const { return visible_ ? focused_.get() : nullptr; }
+
+namespace {
+// A direction along a slider moves its value; true when it was one.
+bool stepSlider(Slider& s, FocusDirection d) {
+  const bool vertical = s.direction == SliderDirection::BottomToTop || s.direction == SliderDirection::TopToBottom;
+  const bool horizontalKey = d == FocusDirection::Left || d == FocusDirection::Right;
+  if (vertical == horizontalKey) return false;
+  bool up = d == FocusDirection::Right || d == FocusDirection::Up;
+  if (s.direction == SliderDirection::RightToLeft || s.direction == SliderDirection::TopToBottom) up = !up;
+  float step = (s.maxValue() - s.minValue()) / 20.0f;
+  if (s.wholeNumbers()) step = std::max(1.0f, std::round(step));
+  s.setValue(s.value() + (up ? step : -step));
+  return true;
+}
+}  // namespace
 
 bool FocusNavigator::move(FocusDirection d) {
   if (!visible_) return show();
   UiSystem* ui = world_.findSystem<UiSystem>();
   if (!ui) return false;
   ui->layout();
-  Button* current = settle();
+  Selectable* current = settle();
   if (!current) return false;
-  std::vector<Button*> others;
+  if (auto* slider = dynamic_cast<Slider*>(current); slider && stepSlider(*slider, d)) return true;
+  std::vector<Selectable*> others;
   std::vector<Rect> rects;
-  for (Button* b : candidates()) {
+  for (Selectable* b : candidates()) {
     if (b == current) continue;
     others.push_back(b);
     rects.push_back(ui->laidOut(b->gameObject())->screenRect);
@@ -231,17 +248,18 @@ bool FocusNavigator::press() {
     return false;
   }
   if (UiSystem* ui = world_.findSystem<UiSystem>()) ui->layout();
-  Button* b = settle();
+  // As a tap: a button clicks, a toggle flips, a text field takes the keyboard.
+  Selectable* b = settle();
   return b && b->pointerClick({});
 }
 
-void FocusNavigator::scrollIntoView(Button& b) {
+void FocusNavigator::scrollIntoView(Selectable& b) {
   if (ScrollRect* s = scrollAbove(b.gameObject())) s->scrollIntoView(b.gameObject());
 }
 
 void FocusNavigator::afterLayout(UiSystem& ui, std::vector<DrawItem>& draws) {
   if (!visible_) return;
-  Button* b = settle();
+  Selectable* b = settle();
   if (!b) return;
   const LaidOut* n = ui.laidOut(b->gameObject());
   if (!n) return;

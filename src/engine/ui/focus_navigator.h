@@ -1,14 +1,16 @@
 #pragma once
-// Keyboard and gamepad focus: a player without a touch screen walks the buttons with the
-// arrows or the d-pad and presses the one in focus, so every screen built from ordinary
-// buttons can be played from a sofa without that screen doing anything for it.
+// Keyboard and gamepad focus: a player without a touch screen walks the buttons (and the
+// toggles, sliders and text fields) with the arrows or the d-pad and presses the one in focus, so every screen built
+// from ordinary buttons can be played from a sofa without that screen doing anything for it.
 //
 // Where focus may go: the buttons of the topmost shown modal panel (a popup, the pause or
 // outcome panel, the consent card) while one shows; otherwise the buttons under an active
 // `FocusScope` (the menu's root). A button qualifies when it could take a tap now: active,
 // interactable, its canvas groups take touches, and it is the touch target at its own
 // centre (so nothing covers it). A button in a scroll view that lies outside the viewport
-// qualifies too, and is scrolled into view when focus reaches it.
+// qualifies too, and is scrolled into view when focus reaches it. On a slider the
+// directions along it move its value a twentieth of its range (a whole number at least,
+// for whole-number sliders); the others leave it.
 //
 // The focus shows from the first key or pad press (which only shows it) and hides at the
 // next touch or mouse press. While shown, a ring is drawn over the focused button, after
@@ -31,7 +33,7 @@ class GameObject;
 
 namespace engine::ui {
 
-class Button;
+class Selectable;
 class UiSystem;
 
 enum class FocusDirection { Up, Down, Left, Right };
@@ -50,22 +52,22 @@ class FocusNavigator final : public System {
 
   // Keys and pads walk buttons now: a modal panel shows, or a focus scope is active.
   bool engaged() const;
-  // The buttons focus may land on now, from the last layout (tree order).
-  std::vector<Button*> candidates() const;
+  // The widgets focus may land on now, from the last layout (tree order).
+  std::vector<Selectable*> candidates() const;
 
   // Shows the focus when hidden (staying where it was, or on the default); otherwise moves it
   // to the nearest button in that direction, if there is one. True when focus is shown.
   bool move(FocusDirection d);
-  // Shows the focus when hidden; otherwise clicks the focused button (its onClick, as a tap
-  // would). True when a button was clicked.
+  // Shows the focus when hidden; otherwise taps the focused widget: a button clicks, a
+  // toggle flips, a text field takes the keyboard. True when it acted.
   bool press();
   // Shows the focus without moving it (a press that only wakes it).
   bool show();
   void hide();
 
   bool visible() const { return visible_; }
-  // The button in focus while shown, else null.
-  Button* focused() const;
+  // The widget in focus while shown, else null.
+  Selectable* focused() const;
 
   // After every layout: keeps the focus on a button that qualifies and adds its ring to the
   // draw list. Does nothing while hidden.
@@ -87,19 +89,19 @@ class FocusNavigator final : public System {
     ObjectId root;  // the topmost modal panel, or none
   };
   Context context() const;
-  std::vector<Button*> candidatesIn(const Context& c) const;
+  std::vector<Selectable*> candidatesIn(const Context& c) const;
   // Keeps focus on a candidate: the latest focused one that qualifies, or the largest.
-  Button* settle();
-  void focus(Button* b);
-  void scrollIntoView(Button& b);
+  Selectable* settle();
+  void focus(Selectable* s);
+  void scrollIntoView(Selectable& s);
 
   World& world_;
-  Handle<Button> focused_;
+  Handle<Selectable> focused_;
   bool visible_ = false;
   int scopes_ = 0;
   // The buttons focused lately, the latest last: focus comes back to the latest that still
   // qualifies (the PLAY button when the mode panel closes, the gear when the settings do).
-  std::vector<Handle<Button>> recent_;
+  std::vector<Handle<Selectable>> recent_;
 };
 
 // Which of `candidates` (screen rects) lies nearest from `from` in direction `d`; -1 when

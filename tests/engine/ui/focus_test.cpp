@@ -12,6 +12,7 @@
 #include "engine/input/scripted_input.h"
 #include "engine/ui/focus_navigator.h"
 #include "engine/ui/modal.h"
+#include "engine/ui/slider.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -47,7 +48,7 @@ struct Focus : UiFixture {
   // that qualifies.
   std::string focusedName() {
     layout().layout();
-    const ui::Button* b = nav->focused();
+    const ui::Selectable* b = nav->focused();
     return b ? b->gameObject().name() : "";
   }
   void step(int frames = 1) {
@@ -228,6 +229,30 @@ TEST_F(Focus, EnterAndTheButtonAPressTheFocusedButtonAndATapHidesTheFocus) {
   EXPECT_TRUE(nav->visible());
   EXPECT_EQ(clicks["One"], 2);
   EXPECT_EQ(clicks["Two"], 1);
+}
+
+// A slider takes the directions along it as its value and hands the others on.
+TEST_F(Focus, ASliderMovesItsValueAlongItAndPassesTheOtherDirections) {
+  scope();
+  add(canvas, "Above", {0, 200}, {300, 120});
+  GameObject* track = node(canvas, "Slider", Vec2(0.5f), {0, 0}, {400, 40});
+  track->addComponent<ui::Image>();
+  auto* slider = track->addComponent<ui::Slider>();
+  slider->setMinValue(0.5f);
+  slider->setMaxValue(6.0f);
+  slider->setValue(4.0f);
+  add(canvas, "Below", {0, -200});
+
+  key(Key::Down);  // wakes on Above, the largest
+  key(Key::Down);
+  ASSERT_EQ(focusedName(), "Slider");
+  key(Key::Right);
+  EXPECT_NEAR(slider->value(), 4.275f, 1e-4f);
+  for (int i = 0; i < 30; ++i) key(Key::Left);
+  EXPECT_FLOAT_EQ(slider->value(), 0.5f) << "kept in its range";
+  EXPECT_EQ(focusedName(), "Slider");
+  key(Key::Down);
+  EXPECT_EQ(focusedName(), "Below");
 }
 
 TEST_F(Focus, ThePadsBIsEscapeWhereFocusWalksAndTheCrouchInPlay) {

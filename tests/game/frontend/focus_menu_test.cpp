@@ -41,7 +41,7 @@ struct FocusMenu : MenuTest {
   // Where the ring is, as the next frame draws it.
   std::string focused() {
     world.system<engine::ui::UiSystem>().layout();
-    const engine::ui::Button* b = world.system<engine::ui::FocusNavigator>().focused();
+    const engine::ui::Selectable* b = world.system<engine::ui::FocusNavigator>().focused();
     return b ? b->gameObject().path() : "";
   }
 };
