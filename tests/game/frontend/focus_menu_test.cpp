@@ -6,6 +6,7 @@
 
 #include "engine/input/gamepad.h"
 #include "engine/input/input.h"
+#include "engine/prefs/prefs.h"
 #include "engine/ui/focus_navigator.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
@@ -55,7 +56,15 @@ TEST_F(FocusMenu, AGamepadAloneWalksMainToSettingsAndBackAndLaunchesAStage) {
   ASSERT_EQ(focused(), "UIRoot/MainScreen/SettingsButton");
   press(kButtonA);
   EXPECT_TRUE(runUntil([&] { return ui->alpha("UIRoot/SettingsScreen") > 0.99f; }));
-  EXPECT_EQ(focused().rfind("UIRoot/SettingsScreen/", 0), 0u) << focused();
+  EXPECT_EQ(focused(), "UIRoot/SettingsScreen/Box/Back");
+  // The look sensitivity, by the pad alone.
+  press(kButtonDpadUp);
+  ASSERT_EQ(focused(), "UIRoot/SettingsScreen/Box/Sensitivity/Slider");
+  constexpr const char* kSlider = "UIRoot/SettingsScreen/Box/Sensitivity/Slider";
+  const float before = ui->sliderValue(kSlider);
+  press(kButtonDpadRight);
+  EXPECT_NEAR(ui->sliderValue(kSlider), before + 5.5f / 20.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(engine::Prefs::current()->getFloat("Sensitivity").value_or(0.0f), ui->sliderValue(kSlider));
   // B is the panel's Back.
   press(kButtonB);
   EXPECT_TRUE(runUntil([&] { return ui->alpha("UIRoot/SettingsScreen") < 0.01f; }));
