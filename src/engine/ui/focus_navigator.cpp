@@ -159,6 +159,7 @@ std::vector<Selectable*> FocusNavigator::candidatesIn(const Context& c) const {
 
 void FocusNavigator::focus(Selectable* b) {
   focused_ = b;
+  chosen_ = b != nullptr;
   if (!b) return;
   std::erase_if(recent_, [b](const Handle<Selectable>& h) { return !h.get() || h.get() == b; });
   recent_.push_back(b);
@@ -170,14 +171,15 @@ Selectable* FocusNavigator::settle() {
   const std::vector<Selectable*> cands = candidatesIn(c);
   if (cands.empty()) return nullptr;
   auto isCandidate = [&](Selectable* b) { return b && std::find(cands.begin(), cands.end(), b) != cands.end(); };
-  if (Selectable* b = focused_.get(); isCandidate(b)) return b;
+  if (Selectable* b = focused_.get(); chosen_ && isCandidate(b)) return b;
   for (auto it = recent_.rbegin(); it != recent_.rend(); ++it)
     if (Selectable* b = it->get(); isCandidate(b)) {
       focus(b);
       return b;
     }
-  // The largest button is the screen's main action (PLAY, the mode cards); ties go to the
-  // first in the tree.
+  // The largest is the screen's main action (PLAY, the mode cards); ties go to the first in
+  // the tree. Until the player moves it, the focus follows the largest: during a change of
+  // screens the one coming in takes it over what stays (the top bar).
   const UiSystem& ui = *world_.findSystem<UiSystem>();
   Selectable* best = nullptr;
   float bestArea = -1.0f;
@@ -189,8 +191,9 @@ Selectable* FocusNavigator::settle() {
       best = b;
     }
   }
-  focus(best);
-  if (best) scrollIntoView(*best);
+  if (best != focused_.get() && best) scrollIntoView(*best);
+  focused_ = best;
+  chosen_ = false;
   return best;
 }
 

@@ -97,6 +97,7 @@ class FocusNavigator final : public System {
 
   World& world_;
   Handle<Selectable> focused_;
+  bool chosen_ = false;  // moved to (or come back to), not only the largest by default
   bool visible_ = false;
   int scopes_ = 0;
   // The buttons focused lately, the latest last: focus comes back to the latest that still

@@ -32,12 +32,18 @@ struct FocusMenu : MenuTest {
     pad = &world.system<engine::Input>().addSource<engine::Gamepad>();
     settle();
   }
+  // One frame, then the layout a renderer would draw it with (which keeps the focus on a
+  // widget that qualifies, as screens fade in and out).
+  void frame() {
+    game.runFrames(1);
+    world.system<engine::ui::UiSystem>().layout();
+  }
   void press(int button) {
     pad->button(button, true);
-    game.runFrames(1);
+    frame();
     pad->button(button, false);
-    game.runFrames(1);
-    settle();
+    frame();
+    for (int i = 0; i < 180 && busy(); ++i) frame();
   }
   // Where the ring is, as the next frame draws it.
   std::string focused() {
@@ -105,6 +111,21 @@ TEST_F(FocusMenu, APopupTakesTheFocusAndBAnswersItsLastButton) {
   EXPECT_FALSE(ui->active("UIRoot/ModePanel"));
   EXPECT_EQ(focused(), "UIRoot/MainScreen/PlayButton");
   EXPECT_EQ(world.scenes().activeSceneIndex(), 1);
+}
+
+// A screen reached with the pad takes the focus (not the top bar, which stays), and B
+// brings it back to the button that led there.
+TEST_F(FocusMenu, AScreenThatComesInTakesTheFocusAndBReturnsIt) {
+  openWithPad();
+  press(kButtonA);
+  press(kButtonDpadLeft);
+  ASSERT_EQ(focused(), "UIRoot/MainScreen/StoreButton");
+  press(kButtonA);
+  EXPECT_EQ(active(), UIScreenType::Store);
+  EXPECT_EQ(focused().rfind("UIRoot/StoreScreen/", 0), 0u) << focused();
+  press(kButtonB);
+  EXPECT_EQ(active(), UIScreenType::Main);
+  EXPECT_EQ(focused(), "UIRoot/MainScreen/StoreButton");
 }
 
 }  // namespace
