@@ -7,12 +7,20 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/scene/game_object.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
 #include "engine/ui/selectable.h"
+#include "engine/ui/ui_input.h"
+#include "engine/ui/ui_system.h"
+#include "game/frontend/ui_manager.h"
+#include "game/frontend/ui_popup.h"
+#include "game/frontend/ui_screen.h"
+#include "game/frontend/ui_top_bar.h"
 #include "game/player/camera_rotate.h"
 #include "game/player/find_player.h"
 #include "game/player/player_controller.h"
 #include "game/player/player_rotate.h"
+#include "game/progression/daily_rewards.h"
 #include "game/weapons/raycast_fire.h"
 #include "game/weapons/weapon_selector.h"
 #include "game/zombies/enemy.h"
@@ -36,6 +44,17 @@ constexpr float kLookAhead = 5.0f;       // how far the bot judges the room arou
 constexpr float kMinRoom = 1.2f;         // a heading with less room than this is a wall
 constexpr float kRoomHeight = 0.8f;      // height of the room check above the feet
 constexpr int kHeadings = 16;
+
+// Around play: the bot's finger (an id no real finger or the mouse uses), the beat it takes
+// before each tap, as a player reads a screen, and how long it looks at the menu after
+// coming home before it reads the top bar (which comes back a quarter second after Main).
+constexpr int kFinger = 7301;
+constexpr float kTapBeat = 0.6f;
+// How long the bot waits on a presented chest for its buttons before it leaves.
+constexpr float kChestPatience = 5.0f;
+constexpr float kHomeLook = 1.0f;
+constexpr int kMenuScene = 1;
+constexpr int kPlayScene = 2;
 
 engine::Vec3 flat(const engine::Vec3& v) { return {v.x, 0.0f, v.z}; }
 
@@ -148,12 +167,7 @@ void Autoplay::contribute(engine::InputFrame& frame) {
   switchCooldown_ = std::max(0.0f, switchCooldown_ - dt);
   reloadCooldown_ = std::max(0.0f, reloadCooldown_ - dt);
 
-  // A person first answers the consent card: nothing plays until they do.
-  if (engine::GameObject* yes = world_.find("AdsManager/ConsentPanel/Card/Yes"))
-    if (auto* button = yes->getComponent<engine::ui::Button>(); button && button->isInteractable()) {
-      button->pointerClick({});
-      return;
-    }
+  if (answerScreens(frame, dt)) return;
 
   const game::PlayerParts me = game::findPlayer(world_);
   game::playercontroller* pc = me.body;
@@ -206,6 +220,152 @@ void Autoplay::contribute(engine::InputFrame& frame) {
 
   move(frame, player, view, dt);
   manageWeapon(frame, player, nearestThreat_ < kQuietDistance);
+}
+
+bool Autoplay::tap(engine::GameObject* o) {
+  auto* button = o ? o->getComponent<engine::ui::Button>() : nullptr;
+  if (!button || !button->isInteractable()) return false;
+  auto& ui = world_.system<engine::ui::UiSystem>();
+  ui.layout();
+  const engine::ui::LaidOut* n = ui.laidOut(*o);
+  if (!n) return false;
+  const engine::ui::Rect seen = n->clipped ? n->screenRect.intersect(n->screenClip) : n->screenRect;
+  if (seen.empty()) return false;
+  // Where a finger would land: only if the button is what takes a touch there.
+  const engine::Vec2 at = seen.center();
+  if (engine::ui::findPressHandler(ui.hitTest(at)) != button) return false;
+  world_.system<engine::ui::UiInput>().pointerDown(kFinger, at);
+  fingerDown_ = true;
+  fingerAt_ = at;
+  return true;
+}
+
+void Autoplay::goBack(engine::InputFrame& frame) {
+  if (const game::UIManager* menu = game::UIManager::Instance())
+    if (const game::UIScreen* screen = menu->activeScreen.get())
+      if (engine::ui::Button* back = screen->backButton.get(); back && tap(&back->gameObject())) return;
+  frame.holdKey(engine::Key::Escape);
+}
+
+// What a player takes on the daily bonus screen: a chest on show (opened, then collected once
+// its button comes), the day that is due, the free chest when it is ready. False when nothing
+// is left to take, so the bot goes back.
+bool Autoplay::claimDailyBonus(float dt) {
+  if (engine::GameObject* chest = world_.find("UIRoot/ChestBoxScreen"); chest && chest->activeInHierarchy()) {
+    if (tap(world_.find("UIRoot/ChestBoxScreen/TapToOpen"))) return true;
+    if (tap(world_.find("UIRoot/ChestBoxScreen/Collect"))) {
+      ++dailyClaims_;
+      chestWait_ = 0.0f;
+      return true;
+    }
+    chestWait_ += dt;
+    if (chestWait_ < kChestPatience) return true;
+    return false;
+  }
+  chestWait_ = 0.0f;
+  if (const auto* daily = world_.findObjectOfType<game::DailyRewards>(); daily && daily->availableReward > 0)
+    if (tap(world_.find("UIRoot/DailyBonusScreen/Days/Day" + std::to_string(daily->availableReward) + "/Claim"))) {
+      ++dailyClaims_;
+      return true;
+    }
+  return tap(world_.find("UIRoot/DailyBonusScreen/TimedReward/Open"));
+}
+
+bool Autoplay::answerScreens(engine::InputFrame& frame, float dt) {
+  if (fingerDown_) {
+    world_.system<engine::ui::UiInput>().pointerUp(kFinger, fingerAt_);
+    fingerDown_ = false;
+    uiWait_ = kTapBeat;
+    return true;
+  }
+  // A person first answers the consent card: nothing plays until they do.
+  if (engine::GameObject* yes = world_.find("AdsManager/ConsentPanel/Card/Yes"))
+    if (auto* b = yes->getComponent<engine::ui::Button>(); b && b->isInteractable()) {
+      tap(yes);
+      return true;
+    }
+  // An advert: closed as soon as it can be; nothing else answers meanwhile.
+  if (world_.find("AdsManager/AdOverlay")) {
+    if (engine::GameObject* close = world_.find("AdsManager/AdOverlay/Close")) tap(close);
+    return true;
+  }
+  const int scene = world_.scenes().activeSceneIndex();
+  if (scene == kMenuScene) {
+    uiWait_ = std::max(0.0f, uiWait_ - dt);
+    answerMenu(frame, dt);
+    return true;
+  }
+  if (scene != kPlayScene) return false;
+  // The outcome panel: a look at what was paid, then Continue (Home after a failure).
+  for (const char* panel : {"CompletePanel", "BonusCompletePanel", "FailPanel"}) {
+    engine::GameObject* p = world_.find(panel);
+    if (!p) continue;
+    played_ = true;
+    engine::GameObject* go = p->findChild(std::string(panel) == "FailPanel" ? "Box/Home" : "Box/Continue");
+    if (!go || !go->activeInHierarchy()) continue;
+    uiWait_ = std::max(0.0f, uiWait_ - dt);
+    if (uiWait_ <= 0.0f && !tap(go)) uiWait_ = kTapBeat;
+    return true;
+  }
+  uiWait_ = kTapBeat;
+  return false;
+}
+
+void Autoplay::answerMenu(engine::InputFrame& frame, float dt) {
+  game::UIManager* menu = game::UIManager::Instance();
+  if (!menu || reading_) return;
+  // Nothing while a screen fades, the popup grows or a scene loads behind the bar.
+  for (const auto& screen : menu->screenRefs)
+    if (screen && screen->isFading) return;
+  if (menu->popup && menu->popup->isScaling) return;
+  if (menu->loadingScrn && menu->loadingScrn->activeInHierarchy()) return;
+  if (uiWait_ > 0.0f) return;
+
+  // A popup (the rating request, a notice): its last shown button, where "Later", "No" and
+  // "OK" sit.
+  if (game::UIPopup* popup = menu->popup.get(); popup && popup->isOpen()) {
+    for (const engine::Handle<engine::ui::Button>& b : {popup->button3, popup->button2, popup->button1})
+      if (b && b->isInteractable() && tap(&b->gameObject())) return;
+    uiWait_ = kTapBeat;
+    return;
+  }
+  const game::UIScreenType active = menu->GetActiveScreenType();
+  if (active == game::UIScreenType::DailyBonus) {
+    if (claimDailyBonus(dt)) {
+      uiWait_ = kTapBeat;
+      return;
+    }
+    goBack(frame);
+    uiWait_ = kTapBeat;
+    return;
+  }
+  if (active != game::UIScreenType::Main) {
+    goBack(frame);
+    uiWait_ = kTapBeat;
+    return;
+  }
+  if (played_) {
+    // Home: a look at the menu, then what the top bar shows.
+    homeFor_ += dt;
+    if (homeFor_ < kHomeLook) return;
+    if (const game::UITopBar* bar = world_.findObjectOfType<game::UITopBar>()) {
+      auto number = [](const engine::Handle<engine::ui::Text>& t) { return t ? std::atoi(t->text.c_str()) : -1; };
+      reading_ = MenuReading{number(bar->txt_UserCashInHand), number(bar->txt_UserGoldInHand),
+                             number(bar->txt_UserLevelValue), dailyClaims_};
+    }
+    return;
+  }
+  // A look at the daily bonus first, as a player coming back takes what it offers.
+  if (!dailyVisited_) {
+    dailyVisited_ = true;
+    if (tap(world_.find("UIRoot/MainScreen/DailyBonusButton"))) return;
+  }
+  // Off to a stage mission: PLAY, then the stage card.
+  if (engine::GameObject* stage = world_.find("UIRoot/ModePanel/Box/Stage")) {
+    if (!tap(stage)) uiWait_ = kTapBeat;
+    return;
+  }
+  if (!tap(world_.find("UIRoot/MainScreen/PlayButton"))) uiWait_ = kTapBeat;
 }
 
 void Autoplay::move(engine::InputFrame& frame, engine::GameObject& player, const engine::Vec3& viewForward, float dt) {

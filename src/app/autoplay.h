@@ -1,13 +1,18 @@
 #pragma once
 // The autoplay bot: an input source that plays a session the way a person at the controls
-// would. It looks at the scene (where the zombies stand, what is under the crosshair, what
-// the HUD's ammunition count says) and answers only through the virtual controls: the look
+// would. Around play it taps through the screens as a player's finger does (through the
+// UI's own touch routing, so a covered button does not answer): the consent card, an
+// advert's close control, the menu's PLAY and stage card, the outcome panel's Continue
+// (Home after a failure), and back home it reads the top bar. It looks at the scene (where the zombies stand, what is
+// under the crosshair, what the HUD's ammunition count says) and answers only through the virtual controls: the look
 // axes, the movement axes, fire, aim, reload, jump and the weapon-switch key. It never
 // touches game state, so a session it wins is a session a player could win.
 //
 // Deterministic: it draws its small variations from its own seeded random source and reads
 // the frame time it is handed, so a fixed frame time and seed give the same game.
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "engine/core/math.h"
 #include "engine/core/random.h"
@@ -38,9 +43,21 @@ struct LookStep {
 // (both world directions, need not be unit length). Yaw takes the short way round.
 LookStep lookStep(const engine::Vec3& viewForward, const engine::Vec3& wanted, float dt, const AimTuning& tuning = {});
 
+// What the menu's top bar showed once the bot came home from its session.
+struct MenuReading {
+  int cash = 0;
+  int gold = 0;
+  int level = 0;
+  int dailyClaims = 0;  // daily bonus days and chests the bot claimed on its visit
+};
+
 class Autoplay final : public engine::InputSource {
  public:
   Autoplay(engine::World& world, std::uint64_t seed);
+
+  // Played a session, came back to the menu and read its top bar.
+  bool cameHome() const { return reading_.has_value(); }
+  const std::optional<MenuReading>& menuReading() const { return reading_; }
 
   void contribute(engine::InputFrame& frame) override;
   void reset() override;
@@ -53,6 +70,17 @@ class Autoplay final : public engine::InputSource {
     bool headInSight = false, chestInSight = false;
     bool visible = false;
   };
+
+  // The screens around play; true while they keep the bot from playing this frame.
+  bool answerScreens(engine::InputFrame& frame, float dt);
+  void answerMenu(engine::InputFrame& frame, float dt);
+  // Where a claim of the daily bonus will go once the screen can pay it: true when it
+  // claimed (and the screen is left as the claim leaves it).
+  bool claimDailyBonus(float dt);
+  // Puts the finger down on a button, when a tap there would reach it; it lifts next frame.
+  bool tap(engine::GameObject* button);
+  // The way back on a menu screen: its back button, or Escape.
+  void goBack(engine::InputFrame& frame);
 
   bool pickTarget(const engine::Vec3& eye, Target& out);
   bool lineOfSight(const engine::Vec3& eye, const engine::Vec3& point, const engine::GameObject& zombie) const;
@@ -78,6 +106,17 @@ class Autoplay final : public engine::InputSource {
   float switchCooldown_ = 0.0f;
   int clipFullSlot_ = -1;
   int clipFull_ = 0;
+
+  // Around play.
+  bool fingerDown_ = false;
+  engine::Vec2 fingerAt_{0.0f};
+  float uiWait_ = 0.0f;        // a player's beat before the next tap
+  bool played_ = false;        // a session has run
+  bool dailyVisited_ = false;  // the daily bonus was looked at before playing
+  int dailyClaims_ = 0;
+  float chestWait_ = 0.0f;  // time spent on a presented chest, so a stuck one is left
+  float homeFor_ = 0.0f;
+  std::optional<MenuReading> reading_;
 };
 
 }  // namespace app

@@ -76,10 +76,12 @@ const char* usage() {
 Runs the game. With no options it opens a window and starts at the first scene.
 
   --headless            run without window, GPU or sound device (fixed frame time)
-  --autoplay            a bot plays the gameplay scene (--scene 2) through the same
-                        controls a player uses; a headless run ends when the mission is
-                        complete or failed, or at --frames / --seconds (default limit:
-                        30 minutes of game time)
+  --autoplay            a bot plays through the same controls a player uses: from the
+                        first scene or the menu it answers consent, taps PLAY and the
+                        stage card, plays, taps Continue and comes home (a headless run
+                        then ends); in the gameplay scene (--scene 2) it plays at once
+                        and a headless run ends when the mission is complete or failed;
+                        or at --frames / --seconds (default limit: 30 minutes of game time)
   --frames N            stop after N frames
   --seconds S           stop after S seconds of frames (headless: S / fixed-dt frames)
   --fixed-dt S          headless frame time in seconds (default 1/60)
@@ -109,7 +111,8 @@ Runs the game. With no options it opens a window and starts at the first scene.
 
 Headless runs print a one-line JSON summary at the end: mode, scene, level, the wave
 figures (environment, wave, waves, spawned, alive, killed), kills and headshots of this run,
-outcome (complete, failed or running), seconds, frames and frame-time figures.
+outcome (complete, failed or running), seconds, frames and frame-time figures; a bot
+that came home adds what the menu's top bar shows (menu_cash, menu_gold, menu_level).
 
 Controls (keyboard and mouse / gamepad; docs/input.md has them all):
   move, look            W A S D, mouse (click to capture) / left stick, right stick
@@ -121,6 +124,8 @@ Controls (keyboard and mouse / gamepad; docs/input.md has them all):
   grenade charge        K / d-pad up
   shield                H / d-pad down
   pause, resume, back   Escape / start
+  menus and panels      arrows, Return, Escape / d-pad or left stick, A, B (a ring
+                        shows the focused button; a touch or click hides it)
 Touch screens: the on-screen controls show from the first touch (--touch: from the start).
 )";
 }

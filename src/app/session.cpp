@@ -83,7 +83,7 @@ bool Session::start(std::string& error) {
   engine::ui::install(*world_);
   // Layout needs the pictures' sizes even with no renderer to draw them.
   engine::render::registerSprites(*world_);
-  if (options_.autoplay) world_->system<engine::Input>().addSource<Autoplay>(*world_, options_.seed);
+  if (options_.autoplay) bot_ = &world_->system<engine::Input>().addSource<Autoplay>(*world_, options_.seed);
   engine::Prefs* prefs = prefs_.get();
   world_->onFrameEnd([prefs] { prefs->commit(); });
   world_->onSceneChange([prefs] { prefs->commit(); });
@@ -127,12 +127,33 @@ bool Session::frame(float dt) {
     killsAtStart_ = game::GameKeys::GetIntegerGameKeyValue(game::Achievements::zombiesKilledKey);
     headshotsAtStart_ = game::GameKeys::GetIntegerGameKeyValue(game::Achievements::headshotCountKey);
   }
+  if (const game::ZombieUIManager* hud = game::ZombieUIManager::instance.get()) {
+    if (hud->missionCompleteCalls > 0 || hud->bonusCompleteCalls > 0)
+      lastOutcome_ = "complete";
+    else if (hud->missionFailedCalls > 0)
+      lastOutcome_ = "failed";
+    else
+      lastOutcome_ = "running";
+  }
+  if (const game::WaveManager* wm = game::WaveManager::instance.get()) {
+    waveFigures_ = {{"environment", wm->mission_num},
+                    {"wave", wm->curr_wave},
+                    {"waves", wm->num_Waves},
+                    {"spawned", wm->spawnedInSession},
+                    {"alive", wm->levelType == game::LevelType::Bonus ? wm->bonusZombieSpawned : wm->zombies_in_scene},
+                    {"killed", wm->zombiesKilled}};
+  }
   return !engine::services::quitRequested();
+}
+
+bool Session::finished() const {
+  if (bot_ && options_.scene != 2) return bot_->cameHome();
+  return outcome() != "running";
 }
 
 std::string Session::outcome() const {
   const game::ZombieUIManager* hud = game::ZombieUIManager::instance.get();
-  if (!hud) return "running";
+  if (!hud) return lastOutcome_;
   if (hud->missionCompleteCalls > 0 || hud->bonusCompleteCalls > 0) return "complete";
   if (hud->missionFailedCalls > 0) return "failed";
   return "running";
@@ -145,15 +166,9 @@ std::string Session::summaryJson() const {
   j["mode"] = levelType == 1 ? "bonus" : levelType == 2 ? "survival" : "stage";
   j["scene"] = world_ ? world_->scenes().activeSceneIndex() : -1;
   j["level"] = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gamePlayerLevelKey);
-  // The session's own figures, when a wave manager ran.
-  if (const game::WaveManager* wm = game::WaveManager::instance.get()) {
-    j["environment"] = wm->mission_num;
-    j["wave"] = wm->curr_wave;
-    j["waves"] = wm->num_Waves;
-    j["spawned"] = wm->spawnedInSession;
-    j["alive"] = wm->levelType == game::LevelType::Bonus ? wm->bonusZombieSpawned : wm->zombies_in_scene;
-    j["killed"] = wm->zombiesKilled;
-  }
+  // The session's own figures, when a wave manager ran (as it last stood, once its scene
+  // has gone).
+  if (waveFigures_.is_object()) j.update(waveFigures_);
   if (countersTaken_) {
     j["kills"] = game::GameKeys::GetIntegerGameKeyValue(game::Achievements::zombiesKilledKey) - killsAtStart_;
     j["headshots"] = game::GameKeys::GetIntegerGameKeyValue(game::Achievements::headshotCountKey) - headshotsAtStart_;
@@ -162,6 +177,13 @@ std::string Session::summaryJson() const {
     j["headshots"] = 0;
   }
   j["outcome"] = outcome();
+  // Home again after a session: what the menu's top bar shows.
+  if (bot_ && bot_->menuReading()) {
+    j["menu_cash"] = bot_->menuReading()->cash;
+    j["menu_gold"] = bot_->menuReading()->gold;
+    j["menu_level"] = bot_->menuReading()->level;
+    j["menu_daily_claims"] = bot_->menuReading()->dailyClaims;
+  }
   j["seconds"] = world_ ? world_->time().time : 0.0;
   j["frames"] = stats_.frames;
   j["quit"] = engine::services::quitRequested();

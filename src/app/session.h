@@ -2,6 +2,7 @@
 // One run of the program: opens the store, applies the command line's writes, loads the
 // first scene and steps frames until asked to stop.
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "app/frame_histogram.h"
@@ -10,6 +11,8 @@
 #include "engine/scene/world.h"
 
 namespace app {
+
+class Autoplay;
 
 struct FrameStats {
   long long frames = 0;
@@ -33,9 +36,11 @@ class Session {
   // The closing one-line JSON of a headless run.
   std::string summaryJson() const;
   // "complete" once the HUD was told the mission (or bonus round) is over, "failed" once it
-  // was told the player died, else "running".
+  // was told the player died, else "running". Kept once the session's scene has gone.
   std::string outcome() const;
-  bool finished() const { return outcome() != "running"; }
+  // The bot's run is over: in a run started in the gameplay scene at the outcome; in one
+  // started before it (the menu's way in), once the bot is home and has read the menu.
+  bool finished() const;
 
  private:
   Options options_;
@@ -46,6 +51,10 @@ class Session {
   // The stored kill and headshot counters when the session began: the summary gives this
   // run's share, whatever earlier runs left in the store.
   bool countersTaken_ = false;
+  Autoplay* bot_ = nullptr;
+  std::string lastOutcome_ = "running";
+  // The wave manager's figures as it last stood, for a summary written after it has gone.
+  nlohmann::json waveFigures_;
   int killsAtStart_ = 0;
   int headshotsAtStart_ = 0;
 };

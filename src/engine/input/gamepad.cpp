@@ -31,6 +31,9 @@ constexpr PadKey kPadKeys[] = {
     {gamepad::kButtonDpadDown, Key::H},
 };
 
+// How far the left stick must lean to step the menu focus.
+constexpr float kNavStick = 0.5f;
+
 }  // namespace
 
 void applyStickResponse(float& x, float& y, float deadZone, float exponent) {
@@ -91,6 +94,15 @@ void Gamepad::contribute(InputFrame& frame) {
     frame.holdButton(Button::Aim);
   else
     frame.addButtonValue(Button::Aim, aim);
+
+  // Menu focus: the d-pad, the left stick pushed well over, A presses, B goes back.
+  const float sx = at(gamepad::kAxisLeftX), sy = at(gamepad::kAxisLeftY);
+  if (held.test(gamepad::kButtonDpadUp) || (sy < -kNavStick && -sy >= std::abs(sx))) frame.holdNav(UiNav::Up);
+  if (held.test(gamepad::kButtonDpadDown) || (sy > kNavStick && sy >= std::abs(sx))) frame.holdNav(UiNav::Down);
+  if (held.test(gamepad::kButtonDpadLeft) || (sx < -kNavStick && -sx > std::abs(sy))) frame.holdNav(UiNav::Left);
+  if (held.test(gamepad::kButtonDpadRight) || (sx > kNavStick && sx > std::abs(sy))) frame.holdNav(UiNav::Right);
+  if (held.test(gamepad::kButtonA)) frame.holdNav(UiNav::Submit);
+  if (held.test(gamepad::kButtonB)) frame.holdNav(UiNav::Back);
 
   for (const auto& b : kPadButtons)
     if (held.test(static_cast<std::size_t>(b.button))) frame.holdButton(b.virtualButton);

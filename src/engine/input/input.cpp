@@ -6,7 +6,9 @@
 #include "engine/core/log.h"
 #include "engine/core/math.h"
 #include "engine/scene/world.h"
+#include "engine/ui/focus_navigator.h"
 #include "engine/ui/modal.h"
+#include "engine/ui/ui_input.h"
 
 namespace engine {
 namespace {
@@ -47,6 +49,21 @@ void Input::beginFrame() {
   frame.dt = std::clamp(time.unscaledDeltaTime, 0.0f, time.maximumDeltaTime);
   for (auto& s : sources_)
     if (s->enabled()) s->contribute(frame);
+  // The keyboard walks a menu with its arrows and Return, whichever source pressed them.
+  constexpr std::pair<Key, UiNav> kNavKeys[] = {{Key::Up, UiNav::Up},
+                                                {Key::Down, UiNav::Down},
+                                                {Key::Left, UiNav::Left},
+                                                {Key::Right, UiNav::Right},
+                                                {Key::Return, UiNav::Submit}};
+  for (const auto& [k, n] : kNavKeys)
+    if (frame.keys.test(index(k))) frame.holdNav(n);
+  prevNav_ = nav_;
+  nav_ = frame.nav;
+  // Where the focus walks buttons (a menu, a shown panel) the pad's B is the way back, the
+  // same press as Escape: every back button and panel answers Escape through its shortcut,
+  // so each answers once whichever is used. In play B stays the crouch.
+  const ui::FocusNavigator* focus = world_.findSystem<ui::FocusNavigator>();
+  if (getNav(UiNav::Back) && focus && focus->engaged()) frame.keys.set(index(Key::Escape));
   prevRawKeys_ = rawKeys_;
   rawKeys_ = frame.keys;
   // Nothing plays behind a modal panel: only Escape, which closes or leaves it, gets through.
@@ -78,6 +95,39 @@ void Input::beginFrame() {
   }
   prevKeys_ = keys_;
   keys_ = frame.keys;
+  driveFocus(frame.dt);
+}
+
+void Input::driveFocus(float dt) {
+  auto* focus = nav_.any() ? world_.findSystem<ui::FocusNavigator>() : nullptr;
+  if (!focus || !focus->engaged()) {
+    navHeld_.fill(0.0f);
+    return;
+  }
+  // Typing a name: the arrows and Return belong to the text field.
+  if (const auto* ui = world_.findSystem<ui::UiInput>(); ui && ui->focusedInput()) return;
+  constexpr ui::FocusDirection kDirections[] = {ui::FocusDirection::Up, ui::FocusDirection::Down,
+                                                ui::FocusDirection::Left, ui::FocusDirection::Right};
+  for (std::size_t d = 0; d < 4; ++d) {
+    const auto n = static_cast<UiNav>(d);
+    if (!getNav(n)) {
+      navHeld_[d] = 0.0f;
+      continue;
+    }
+    bool step = getNavDown(n);
+    if (step) {
+      navHeld_[d] = 0.0f;
+      navNext_[d] = navRepeatDelay;
+    } else {
+      navHeld_[d] += dt;
+      if (navHeld_[d] >= navNext_[d]) {
+        step = true;
+        navNext_[d] += navRepeatInterval;
+      }
+    }
+    if (step) focus->move(kDirections[d]);
+  }
+  if (getNavDown(UiNav::Submit)) focus->press();
 }
 
 void Input::warnUnknown(std::string_view kind, std::string_view name) const {

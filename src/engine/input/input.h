@@ -82,10 +82,19 @@ class Input final : public System {
   // The key went down this frame, whether or not a modal panel holds play input back (key
   // shortcuts of the panel's own buttons read it).
   bool getKeyDownUngated(Key k) const { return valid(k) && rawKeys_.test(index(k)) && !prevRawKeys_.test(index(k)); }
+  // Menu navigation this frame (the arrows and Return, the pad's d-pad, stick, A and B).
+  bool getNav(UiNav n) const { return nav_.test(index(n)); }
+  bool getNavDown(UiNav n) const { return nav_.test(index(n)) && !prevNav_.test(index(n)); }
+
+  // A held direction steps the focus again after this long, then at this interval (real time).
+  float navRepeatDelay = 0.4f;
+  float navRepeatInterval = 0.12f;
 
  private:
   static bool valid(Key k) { return index(k) < kKeyCount; }
   void warnUnknown(std::string_view kind, std::string_view name) const;
+  // Steps the menu focus (engine/ui/focus_navigator.h) by this frame's navigation.
+  void driveFocus(float dt);
 
   World& world_;
   std::vector<std::unique_ptr<InputSource>> sources_;
@@ -97,6 +106,9 @@ class Input final : public System {
   std::array<float, kButtonCount> buttonValues_{};
   std::bitset<kKeyCount> keys_, prevKeys_;
   std::bitset<kKeyCount> rawKeys_, prevRawKeys_;
+  std::bitset<kUiNavCount> nav_, prevNav_;
+  std::array<float, 4> navHeld_{};  // seconds each direction has been held
+  std::array<float, 4> navNext_{};  // when it steps again
 
   mutable std::unordered_set<std::string> warned_;
 };

@@ -33,6 +33,11 @@ enum class Key : std::uint8_t {
 // clang-format on
 constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::Count);
 
+// Walking a menu's buttons (the focus): the arrows and Return of a keyboard, the d-pad, the
+// left stick, A and B of a gamepad. Back is the pad's B; a keyboard's Escape is itself.
+enum class UiNav : std::uint8_t { Up, Down, Left, Right, Submit, Back };
+constexpr std::size_t kUiNavCount = 6;
+
 // "Horizontal", "Vertical", "Mouse X", "Mouse Y".
 std::string_view axisName(Axis axis);
 std::optional<Axis> axisFromName(std::string_view name);
@@ -47,5 +52,6 @@ std::optional<Key> keyFromName(std::string_view name);
 constexpr std::size_t index(Axis a) { return static_cast<std::size_t>(a); }
 constexpr std::size_t index(Button b) { return static_cast<std::size_t>(b); }
 constexpr std::size_t index(Key k) { return static_cast<std::size_t>(k); }
+constexpr std::size_t index(UiNav n) { return static_cast<std::size_t>(n); }
 
 }  // namespace engine

@@ -26,6 +26,9 @@ struct InputFrame {
   std::bitset<kButtonCount> buttons;
   std::array<float, kButtonCount> buttonValues{};  // 0..1; a held button counts as 1
   std::bitset<kKeyCount> keys;
+  // Menu navigation from controls that have no key of their own (a pad's d-pad, stick, A, B);
+  // never held back by a modal panel, which is where it matters most.
+  std::bitset<kUiNavCount> nav;
 
   // A value that is not finite (a broken driver) is dropped, so it cannot spoil what the
   // other sources gave.
@@ -46,6 +49,7 @@ struct InputFrame {
   void holdKey(Key k) {
     if (k != Key::Unknown && k != Key::Count) keys.set(index(k));
   }
+  void holdNav(UiNav n) { nav.set(index(n)); }
 };
 
 class InputSource {

@@ -27,6 +27,17 @@ void paintRing(SpriteCanvas& c) { c.fill(ring({32, 32}, 28, 5), kWhite); }
 
 void paintRounded(SpriteCanvas& c) { c.fill(rect({1, 1}, {47, 47}, 14), kWhite); }
 
+// The keyboard and gamepad focus: a thick rounded outline with a soft glow outside it, sliced
+// so it hugs a button of any size.
+void paintFocusRing(SpriteCanvas& c) {
+  for (int i = 0; i < 4; ++i) {
+    const float grow = 2.0f * static_cast<float>(i);
+    c.fill(subtract(rect({8 - grow, 8 - grow}, {56 + grow, 56 + grow}, 18 + grow), rect({8, 8}, {56, 56}, 18)),
+           withAlpha(kWhite, 0.16f));
+  }
+  c.fill(subtract(rect({8, 8}, {56, 56}, 18), rect({14, 14}, {50, 50}, 12)), kWhite);
+}
+
 void paintPanel(SpriteCanvas& c) {
   c.fill(rect({1, 1}, {63, 63}, 18), withAlpha(kWhite, 0.9f));
   c.fill(rect({4, 4}, {60, 60}, 15), Paint::vertical(4, kWhite, 60, hexColor(0xdedede)));
@@ -232,6 +243,7 @@ void registerBuiltinSprites(SpriteAtlas& atlas) {
   add("ring", 64, 64, paintRing);
   add("rounded", 48, 48, paintRounded, 16);
   add("panel", 64, 64, paintPanel, 22);
+  add("focus_ring", 64, 64, paintFocusRing, 28);
   add("button", 96, 48, paintButton, 20);
   add("button_round", 96, 96, paintButtonRound);
   add("gradient_v", 4, 64, paintGradientV);

@@ -146,6 +146,31 @@ void ScrollRect::drag(const PointerEvent& e) {
 
 void ScrollRect::endDrag(const PointerEvent&) { dragging_ = false; }
 
+void ScrollRect::scrollIntoView(const GameObject& child) {
+  const Bounds b = bounds();
+  GameObject* c = content.get();
+  auto* rt = c ? c->getComponent<RectTransform>() : nullptr;
+  if (!b.ok || !rt) return;
+  auto target = world().system<UiSystem>().placement(child);
+  if (!target) return;
+  const Rect r = target->canvasRect;
+  Vec2 delta(0.0f);
+  for (int a = 0; a < 2; ++a) {
+    if (a == 0 ? !horizontal : !vertical) continue;
+    if (r.size()[a] >= b.view.size()[a])  // larger than the view: its left end, its top
+      delta[a] = a == 0 ? b.view.min[a] - r.min[a] : b.view.max[a] - r.max[a];
+    else if (r.min[a] < b.view.min[a])
+      delta[a] = b.view.min[a] - r.min[a];
+    else if (r.max[a] > b.view.max[a])
+      delta[a] = b.view.max[a] - r.max[a];
+  }
+  // Not past the content's ends.
+  delta += offsetFor(b, delta);
+  if (delta == Vec2(0.0f)) return;
+  stopMovement();
+  moveContentTo(rt->anchoredPosition + delta / b.parentScale);
+}
+
 void ScrollRect::onDisable() {
   dragging_ = false;
   velocity_ = Vec2(0.0f);

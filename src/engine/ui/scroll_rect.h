@@ -31,6 +31,9 @@ class ScrollRect : public UiBehaviour, public PointerHandler {
   Vec2 velocity() const { return velocity_; }  // canvas units per second
   bool isDragging() const { return dragging_; }
   void stopMovement() { velocity_ = Vec2(0.0f); }
+  // Moves the content the least that brings `child` (an object in it) inside the viewport,
+  // within the content's ends (keyboard and gamepad focus reaching a row out of view).
+  void scrollIntoView(const GameObject& child);
 
   bool handlesDrag() const override { return true; }
   void beginDrag(const PointerEvent& e) override;

@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
+#include "engine/ui/focus_navigator.h"
 #include "engine/ui/input_field.h"
 #include "engine/ui/ui_system.h"
 
@@ -111,6 +112,8 @@ void UiInput::handle(const Event& e) {
 void UiInput::down(int id, Vec2 pos) {
   // A second down without an up (a lost event) ends the old gesture first.
   if (find(id)) up(id, find(id)->position, true);
+  // A touch or a click: the player has put the pad down, the focus ring goes.
+  if (auto* focus = world_.findSystem<FocusNavigator>()) focus->hide();
   ui_.layout();
   GameObject* hit = ui_.hitTest(pos);
   Pointer p;

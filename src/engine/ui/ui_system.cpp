@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/focus_navigator.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/scroll_rect.h"
@@ -323,6 +324,8 @@ void UiSystem::layout() {
     GameObject& o = roots[i]->gameObject();
     if (o.visible()) visit(o, nullptr, Inherited{}, static_cast<int>(i), 0);
   }
+  // The keyboard and gamepad focus ring goes over everything.
+  if (auto* focus = world_.findSystem<FocusNavigator>()) focus->afterLayout(*this, draws_);
 }
 
 namespace {
@@ -499,6 +502,7 @@ void install(World& world) {
   world.system<SpriteRegistry>();
   world.system<UiInput>();
   world.system<Tweener>();
+  world.system<FocusNavigator>();
 }
 
 }  // namespace engine::ui

@@ -17,6 +17,7 @@
 #include "engine/render/renderer.h"
 #include "engine/render/ui_bridge.h"
 #include "engine/scene/world.h"
+#include "engine/ui/focus_navigator.h"
 #include "engine/ui/ui_driver.h"
 #include "engine/ui/ui_system.h"
 #include "game/frontend/ui_manager.h"
@@ -166,7 +167,19 @@ int main(int argc, char** argv) {
   shots.tap("UIRoot/ProfileScreen/Header/Back");
   shots.tap("UIRoot/TopBar/Back");
   shots.shoot("menu_quit" + suffix);
+  // Keyboard and gamepad focus: from PLAY left to the daily bonus, pressed, and the ring on
+  // the screen it opens.
   shots.tap("UIRoot/Popup/Buttons/Button2");
+  shots.settle();
+  auto& focus = world.system<engine::ui::FocusNavigator>();
+  focus.show();
+  focus.move(engine::ui::FocusDirection::Left);
+  focus.press();
+  shots.settle();
+  shots.shoot("menu_focus" + suffix);
+  // Back to a fresh main screen for the panels below.
+  if (!world.scenes().loadScene(1)) return 1;
+  shots.settle();
   // The upgrades panel over the main screen, after one headshot upgrade, showing health.
   if (engine::GameObject* upgrades = ui.find("UIRoot/UpgradesPanel")) upgrades->setActive(true);
   shots.settle();
