@@ -6,6 +6,7 @@
 // the side view is [0, -90, 0]). Fails when a picture is blank or two weapons look the same. Exits 77 (a skip) where no
 // OpenGL ES 3 context can be made.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
