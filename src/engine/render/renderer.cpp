@@ -176,7 +176,9 @@ struct Renderer::Impl {
   bool init(std::string& error);
   bool buildUi(std::string& error);
   std::unordered_map<std::string, Image> renderMeshIcons();
+  Image drawMeshIcon(const MeshIcon& icon, int width, int height, const std::string& name);
   int builtAtlasVersion = -1;
+  float uiUvScaleY = 1.0f;  // the atlas's packed height over its texture's padded height
   void destroy();
   const GpuMesh* gpuMesh(const MeshData* m);
   void gatherMeshes(RenderScene& rs, const Frustum& f, int mask, bool castersOnly, bool transparentPass,
@@ -326,14 +328,20 @@ bool Renderer::Impl::buildUi(std::string& error) {
   builtAtlasVersion = SpriteAtlas::instance().version();
   int aw = 0, ah = 0;
   const unsigned char* px = painter.atlasPixels(aw, ah);
+  // The atlas is as tall as it is packed; clear rows pad it to a multiple of 2^levels so that
+  // every mip level halves it exactly and stays aligned with the pictures' coordinates, which
+  // the UI shader scales to the padded height.
+  const int th = (ah + (1 << kUiMipLevels) - 1) & ~((1 << kUiMipLevels) - 1);
+  uiUvScaleY = static_cast<float>(ah) / static_cast<float>(th);
+  std::vector<std::uint8_t> level(static_cast<std::size_t>(aw) * th * 4, 0), smaller;
+  std::copy_n(px, static_cast<std::size_t>(aw) * ah * 4, level.begin());
   if (!uiTex) glGenTextures(1, &uiTex);
   glBindTexture(GL_TEXTURE_2D, uiTex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, aw, ah, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, aw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
   // Mip levels made here, weighting colour by alpha so icon edges do not darken when shrunk
   // (and because a software driver's glGenerateMipmap costs a tenth of a second).
-  std::vector<std::uint8_t> level(px, px + static_cast<std::size_t>(aw) * ah * 4), smaller;
-  int lw = aw, lh = ah, levels = 0;
+  int lw = aw, lh = th, levels = 0;
   for (; levels < kUiMipLevels && (lw > 1 || lh > 1); ++levels) {
     const int nw = std::max(1, lw / 2), nh = std::max(1, lh / 2);
     smaller.assign(static_cast<std::size_t>(nw) * nh * 4, 0);
@@ -377,15 +385,24 @@ std::unordered_map<std::string, Image> Renderer::Impl::renderMeshIcons() {
   for (const SpriteInfo& s : SpriteAtlas::instance().sprites())
     if (s.meshIcon && !s.meshIcon->parts.empty()) icons.push_back(&s);
   if (icons.empty()) return out;
+  for (const SpriteInfo* s : icons) {
+    Image img = drawMeshIcon(*s->meshIcon, s->width, s->height, s->name);
+    if (!img.rgba.empty()) out[s->name] = std::move(img);
+  }
+  return out;
+}
 
+Image Renderer::Impl::drawMeshIcon(const MeshIcon& icon, int width, int height, const std::string& name) {
+  Image img;
+  width = std::clamp(width, 1, 1024);
+  height = std::clamp(height, 1, 1024);
   // Drawn at twice the size and averaged down: a cheap, driver-independent antialiasing.
   GLuint fbo = 0, rb[2] = {0, 0};
   glGenFramebuffers(1, &fbo);
   glGenRenderbuffers(2, rb);
   std::vector<std::uint8_t> raw;
-  for (const SpriteInfo* s : icons) {
-    const MeshIcon& icon = *s->meshIcon;
-    const int W = s->width * 2, H = s->height * 2;
+  do {
+    const int W = width * 2, H = height * 2;
     glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, W, H);
     glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
@@ -394,8 +411,8 @@ std::unordered_map<std::string, Image> Renderer::Impl::renderMeshIcons() {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-      log::warn("render", "cannot draw the icon \"" + s->name + "\": framebuffer incomplete");
-      continue;
+      log::warn("render", "cannot draw the icon \"" + name + "\": framebuffer incomplete");
+      break;
     }
     // A camera at the origin looking along viewAngles, orthographic, fitted to the parts.
     const Quat look = eulerDegrees(icon.viewAngles);
@@ -427,7 +444,7 @@ std::unordered_map<std::string, Image> Renderer::Impl::renderMeshIcons() {
       batches.push_back({g, static_cast<std::uint32_t>(instances.size()), 1});
       instances.push_back(inst);
     }
-    if (batches.empty()) continue;
+    if (batches.empty()) break;
     const Vec3 c = (lo + hi) * 0.5f;
     const float aspect = static_cast<float>(W) / static_cast<float>(H);
     const float hy = std::max((hi.y - lo.y) * 0.5f, (hi.x - lo.x) * 0.5f / aspect) * (1.0f + 2.0f * icon.padding);
@@ -447,7 +464,9 @@ std::unordered_map<std::string, Image> Renderer::Impl::renderMeshIcons() {
     glFrontFace(GL_CW);
     meshProgram.use();
     const Vec3 sunDir = glm::normalize(look * Vec3(0.55f, -0.6f, 0.6f));  // from the upper left, behind the eye
-    const Vec3 sunColor(0.95f, 0.92f, 0.86f), ambSky(0.42f, 0.44f, 0.48f), ambGround(0.22f, 0.2f, 0.2f);
+    const Vec3 sunColor = Vec3(0.95f, 0.92f, 0.86f) * icon.brightness;
+    const Vec3 ambSky = Vec3(0.42f, 0.44f, 0.48f) * icon.brightness,
+               ambGround = Vec3(0.22f, 0.2f, 0.2f) * icon.brightness;
     glUniformMatrix4fv(meshProgram.uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3fv(meshProgram.uniform("uSunDir"), 1, glm::value_ptr(sunDir));
     glUniform3fv(meshProgram.uniform("uSunColor"), 1, glm::value_ptr(sunColor));
@@ -464,9 +483,8 @@ std::unordered_map<std::string, Image> Renderer::Impl::renderMeshIcons() {
     raw.resize(static_cast<std::size_t>(W) * H * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    Image img;
-    img.width = s->width;
-    img.height = s->height;
+    img.width = width;
+    img.height = height;
     img.rgba.assign(static_cast<std::size_t>(img.width) * img.height * 4, 0);
     for (int y = 0; y < img.height; ++y)
       for (int x = 0; x < img.width; ++x) {
@@ -483,6 +501,19 @@ std::unordered_map<std::string, Image> Renderer::Impl::renderMeshIcons() {
           for (int ch = 0; ch < 3; ++ch) o[ch] = static_cast<std::uint8_t>(rgb[ch] / alpha);
         o[3] = static_cast<std::uint8_t>(alpha / 4);
       }
+    if (icon.rim > 0.0f) {
+      // Back light: pixels whose upper right neighbours are clear take a pale edge, which
+      // lifts a dark model off a dark plate.
+      const Image src = img;
+      for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+          std::uint8_t* o = &img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
+          if (o[3] == 0) continue;
+          const float open = 1.0f - std::min({src.at(x + 1, y - 2).a, src.at(x + 2, y - 1).a, src.at(x, y - 2).a});
+          const float k = std::clamp(open * icon.rim, 0.0f, 1.0f);
+          for (int ch = 0; ch < 3; ++ch) o[ch] = static_cast<std::uint8_t>(o[ch] + (icon.rimColor[ch] - o[ch]) * k);
+        }
+    }
     if (icon.outline) {
       // A dark rim two pixels wide under the picture, like the painted icons have.
       const Image src = img;
@@ -505,14 +536,13 @@ std::unordered_map<std::string, Image> Renderer::Impl::renderMeshIcons() {
           o[3] = static_cast<std::uint8_t>(outA * 255.0f + 0.5f);
         }
     }
-    out[s->name] = std::move(img);
-  }
+  } while (false);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glDeleteFramebuffers(1, &fbo);
   glDeleteRenderbuffers(2, rb);
   instances.clear();
   batches.clear();
-  return out;
+  return img;
 }
 
 void Renderer::Impl::destroy() {
@@ -750,6 +780,7 @@ void Renderer::Impl::drawUi() {
   uiProgram.use();
   glUniformMatrix4fv(uiProgram.uniform("uProj"), 1, GL_FALSE, glm::value_ptr(proj));
   glUniform1i(uiProgram.uniform("uTex"), 0);
+  glUniform2f(uiProgram.uniform("uUvScale"), 1.0f, uiUvScaleY);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, uiTex);
   glBindVertexArray(uiVao);
@@ -1082,6 +1113,11 @@ void Renderer::render(World& world, Vec2 drawableSize, float deltaTime) {
   renderWorld(world);
   if (uiSource_) uiSource_(world, ui());
   endFrame();
+}
+
+Image Renderer::drawMeshIcon(const MeshIcon& icon, int width, int height) {
+  if (icon.parts.empty()) return {};
+  return impl_->drawMeshIcon(icon, width, height, "(baked)");
 }
 
 Image Renderer::readPixels() {

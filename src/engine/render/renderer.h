@@ -82,6 +82,10 @@ class Renderer {
   // Writes readPixels() as a PNG; false with a log line when it cannot.
   bool screenshot(const std::filesystem::path& path);
 
+  // One picture of a model, as the atlas's mesh icons are drawn (transparent around the
+  // model); empty when it cannot be drawn. Used by tools that bake icons to files.
+  Image drawMeshIcon(const MeshIcon& icon, int width, int height);
+
   const RenderStats& stats() const;
   Vec2 drawableSize() const;
 

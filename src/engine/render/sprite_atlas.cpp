@@ -146,10 +146,13 @@ MeshIcon meshIconFromObject(const GameObject& root) {
   while (!stack.empty()) {
     const GameObject* o = stack.back();
     stack.pop_back();
-    for (const GameObject* c : o->children()) stack.push_back(c);
+    // What is switched off or hidden (a muzzle flash) is not part of the picture; the root's
+    // own switch is not asked, since a template's root often waits switched off.
+    for (const GameObject* c : o->children())
+      if (c->activeSelf() && c->visible()) stack.push_back(c);
     for (const auto& b : o->behaviours()) {
       const auto* mr = dynamic_cast<const MeshRenderer*>(b.get());
-      if (!mr || mr->generator.empty()) continue;
+      if (!mr || mr->generator.empty() || !mr->enabled()) continue;
       // Position, rotation and scale relative to the root (no shear in a weapon's parts).
       const Mat4 m = toRoot * o->localToWorld();
       IconPart part;
@@ -169,6 +172,7 @@ MeshIcon meshIconFromObject(const GameObject& root) {
 Image SpriteAtlas::paint(std::string_view name) const {
   const SpriteInfo* s = find(name);
   if (!s || s->meshIcon) return {};
+  if (s->image) return *s->image;
   SpriteCanvas canvas(s->width, s->height);
   if (s->paint) s->paint(canvas);
   return canvas.image();

@@ -41,10 +41,15 @@ struct MeshIcon {
   Vec3 viewAngles{0.0f, -90.0f, 0.0f};
   bool outline = true;
   float padding = 0.06f;  // of the picture's size, each side
+  // A pale back-light edge along the silhouette's upper right (0 = none, 1 = full rimColor).
+  float rim = 0.0f;
+  float brightness = 1.0f;  // scales the key light and the ambient
+  std::uint8_t rimColor[3] = {235, 240, 225};
 };
 
-// The parts of every MeshRenderer under root (root included), posed relative to root: a
-// weapon template instantiated once becomes its own icon.
+// The parts of every enabled MeshRenderer under root (root included) on objects switched on
+// and visible, posed relative to root: a weapon template instantiated once becomes its own
+// icon.
 MeshIcon meshIconFromObject(const GameObject& root);
 
 struct SpriteInfo {
@@ -55,6 +60,8 @@ struct SpriteInfo {
   std::function<void(SpriteCanvas&)> paint;
   // Set for pictures the renderer draws from meshes; paint is then unused.
   std::shared_ptr<const MeshIcon> meshIcon;
+  // Set for pictures read from files (sprite_images.h); paint is then unused.
+  std::shared_ptr<const Image> image;
 };
 
 class SpriteAtlas;
@@ -80,7 +87,8 @@ class SpriteAtlas {
   const SpriteInfo* find(std::string_view name) const;
   const std::vector<SpriteInfo>& sprites() const { return sprites_; }
   std::vector<std::string> names() const;
-  // The painted picture; empty for an unknown name or a mesh icon (those need the renderer).
+  // The painted (or read) picture; empty for an unknown name or a mesh icon (those need the
+  // renderer).
   Image paint(std::string_view name) const;
   // Bumped by every definition.
   int version() const { return version_; }

@@ -64,6 +64,9 @@ bool UiPainter::buildAtlas(const UiFontOptions& options, std::string& error,
   io.LogFilename = nullptr;
   ImFontAtlas& atlas = *io.Fonts;
   atlas.TexGlyphPadding = 2;
+  // The height as packed (the renderer pads it to its mip levels): rounded up to a power of
+  // two, the weapon icons would double the texture and its start-up cost.
+  atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
 
   const std::string* paths[2] = {&options.regularPath, &options.boldPath};
   std::vector<float> sizes = options.sizes.empty() ? std::vector<float>{22.0f} : options.sizes;

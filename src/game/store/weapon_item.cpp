@@ -2,6 +2,7 @@
 
 #include "engine/scene/registry.h"
 #include "game/state/game_configuration.h"
+#include "game/store/weapon_icons.h"
 #include "game/store/weapon_store_manager.h"
 
 namespace game {
@@ -70,7 +71,7 @@ void WeaponItem::Init(const std::string& category, WeaponAttributes* weapon, Wea
   if (!weapon) return;
   const WeaponAttributes& w = *weapon;
   if (txt_Name) txt_Name->text = w.weaponName;
-  if (img_Weapon) img_Weapon->sprite = w.weaponIcon;
+  if (img_Weapon) img_Weapon->sprite = weaponTileSprite(w);
   const bool equipped = WeaponStoreManager::isEquipped(w);
   auto label = [&](const char* text, engine::ui::TextAnchor alignment) {
     if (!txt_SelectWeapon) return;

@@ -1,0 +1,48 @@
+#include "engine/render/sprite_images.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include <stb_image.h>
+
+namespace engine::render {
+
+Image readImageFile(const std::filesystem::path& file, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return Image{};
+  };
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail("no such file");
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (bytes.empty()) return fail("the file is empty");
+  int w = 0, h = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels))
+    return fail(std::string("not a picture (") + stbi_failure_reason() + ")");
+  if (w < 1 || h < 1 || w > 1024 || h > 1024)
+    return fail(std::to_string(w) + "x" + std::to_string(h) + " pixels; at most 1024 a side");
+  std::unique_ptr<stbi_uc, void (*)(void*)> px(
+      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4), stbi_image_free);
+  if (!px) return fail(std::string("broken picture (") + stbi_failure_reason() + ")");
+  Image img;
+  img.width = w;
+  img.height = h;
+  img.rgba.assign(px.get(), px.get() + static_cast<std::size_t>(w) * h * 4);
+  return img;
+}
+
+bool defineImageSprite(SpriteAtlas& atlas, std::string name, const std::filesystem::path& file, std::string* error) {
+  Image img = readImageFile(file, error);
+  if (img.rgba.empty()) return false;
+  SpriteInfo info;
+  info.name = std::move(name);
+  info.width = img.width;
+  info.height = img.height;
+  info.image = std::make_shared<const Image>(std::move(img));
+  atlas.define(std::move(info));
+  return true;
+}
+
+}  // namespace engine::render
