@@ -270,6 +270,15 @@ TEST_F(MainMenuTest, AClickBetweenTheMenusControlsStaysInTheMenu) {
   tapAndSettle("UIRoot/MainScreen/StoreButton");
   EXPECT_TRUE(input.isOverUi(between));
   EXPECT_TRUE(input.isOverUi({1200.0f, 300.0f}));
+  // Every other screen too, at points between controls and near the edges.
+  for (UIScreenType type : {UIScreenType::Arsenal, UIScreenType::DailyBonus, UIScreenType::Achievements,
+                            UIScreenType::Settings, UIScreenType::UserProfile}) {
+    menu->GoToScreen(type);
+    settle();
+    for (const engine::Vec2 at : {between, engine::Vec2{1200.0f, 300.0f}, engine::Vec2{30.0f, 690.0f}}) {
+      EXPECT_TRUE(input.isOverUi(at)) << game::screenTypeName(type) << " at " << at.x << "," << at.y;
+    }
+  }
 }
 
 TEST_F(MainMenuTest, AnAddressThatIsNotHttpIsRefused) {
