@@ -112,7 +112,8 @@ Runs the game. With no options it opens a window and starts at the first scene.
 Headless runs print a one-line JSON summary at the end: mode, scene, level, the wave
 figures (environment, wave, waves, spawned, alive, killed), kills and headshots of this run,
 outcome (complete, failed or running), seconds, frames and frame-time figures; a bot
-that came home adds what the menu's top bar shows (menu_cash, menu_gold, menu_level).
+that came home adds what the menu's top bar shows (menu_cash, menu_gold, menu_level) and
+the daily bonus days and chests it claimed (menu_daily_claims).
 
 Controls (keyboard and mouse / gamepad; docs/input.md has them all):
   move, look            W A S D, mouse (click to capture) / left stick, right stick

@@ -56,6 +56,11 @@ TEST(MenuAutoplay, FromTheFirstSceneTheBotPlaysAStageAndComesHomeToTheNewBalance
   EXPECT_EQ(s["menu_cash"].get<int>(), 300 + paidIn(r.err, "cash"));
   EXPECT_EQ(s["menu_gold"].get<int>(), 5 + paidIn(r.err, "gold"));
   EXPECT_EQ(s["menu_level"], s["outcome"] == "complete" ? 2 : 1);
+  // A first launch offers day 1 of the daily bonus; the bot took it before playing, and its
+  // pay is among the wallet's lines above.
+  EXPECT_EQ(s["menu_daily_claims"], 1) << s.dump();
+  EXPECT_NE(r.err.find("daily"), std::string::npos) << r.err;
+  EXPECT_EQ(store["LastReward"]["int"], 1) << prefs.out;
   EXPECT_EQ(s["level"], s["menu_level"]);
 }
 
