@@ -279,7 +279,9 @@ TEST_F(DailyTest, EveryDayGrantsWhatItsTileSays) {
     tapAndSettle(claim(c.day));
     EXPECT_EQ(key(GC::gameCashKey) - cash, c.cash);
     EXPECT_EQ(key(GC::gameGoldKey) - gold, c.gold);
-    for (const auto& [k, v] : c.keys) EXPECT_EQ(key(k), v) << k;
+    for (const auto& [k, v] : c.keys) {
+      EXPECT_EQ(key(k), v) << k;
+    }
     tapAndSettle("UIRoot/Popup/Buttons/Button1");
   }
   // Day 7 also brings a golden chest.
@@ -427,7 +429,9 @@ TEST_F(TimedTest, AStoredStartOutOfReachIsLoggedAndSane) {
     game.runFrames(1);
     EXPECT_EQ(log.count(engine::LogLevel::Warning, "TestTimer") >= 1, c.logged);
     EXPECT_EQ(timed->canClaim, c.claimable);
-    if (!c.claimable) EXPECT_NEAR(timed->timer, 90.0, 0.1) << "counts from now, never for years";
+    if (!c.claimable) {
+      EXPECT_NEAR(timed->timer, 90.0, 0.1) << "counts from now, never for years";
+    }
     close(timed);
   }
 }

@@ -85,10 +85,13 @@ TEST_F(ArsenalTest, ANewPlayersEquippedWeaponIsTheOnlyEquippedTileAndOwnedWeapon
         EXPECT_NE(l, "Equipped");
       }
       equipped += l == "Equipped";
-      if (w.weaponIndex != selected) EXPECT_EQ(l, game::WeaponStoreManager::isOwned(w) ? "Select" : "Buy");
+      if (w.weaponIndex != selected) {
+        EXPECT_EQ(l, game::WeaponStoreManager::isOwned(w) ? "Select" : "Buy");
+      }
       // Every weapon a session may carry has its stats before any session asks for them.
-      if (game::WeaponStoreManager::isOwned(w) && WeaponCatalogue::instance().slot(w.weaponIndex)->statKeys)
+      if (game::WeaponStoreManager::isOwned(w) && WeaponCatalogue::instance().slot(w.weaponIndex)->statKeys) {
         EXPECT_GT(key(WC::damageKey(w.weaponName).c_str()), 0);
+      }
     }
   EXPECT_EQ(equipped, 1);
   // The pistol is owned from the start but no first run gives it stats: the store does.

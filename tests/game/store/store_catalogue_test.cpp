@@ -44,7 +44,9 @@ TEST(StoreCatalogue, EveryWeaponOfTheSetIsOnSaleOnceUnderItsOwnSlot) {
         EXPECT_LE(r, cat.max_WeaponRange);
       };
       fits(w.weaponDamage, w.weaponClipSize, w.weaponRange);
-      if (!slot->statKeys) EXPECT_FALSE(w.isWeaponUpgradeable) << "its gun reads no stat keys";
+      if (!slot->statKeys) {
+        EXPECT_FALSE(w.isWeaponUpgradeable) << "its gun reads no stat keys";
+      }
       if (w.isWeaponUpgradeable) {
         EXPECT_GE(w.weaponUpgrades.size(), 3u);
         EXPECT_LE(w.weaponUpgrades.size(), 5u);
@@ -67,12 +69,20 @@ TEST(StoreCatalogue, EveryWeaponOfTheSetIsOnSaleOnceUnderItsOwnSlot) {
         iap += p.purchaseType == PurchaseType::IAP;
         gold += p.purchaseType == PurchaseType::Gold;
         video += p.watchVideo.isItemAvaiableOnRewardedVideo;
-        if (p.purchaseType != PurchaseType::IAP) EXPECT_GT(p.weaponPrice, 0);
+        if (p.purchaseType != PurchaseType::IAP) {
+          EXPECT_GT(p.weaponPrice, 0);
+        }
       }
       // The first run's stats and the store's base stats are the same gun.
-      if (slot->firstRun.damage) EXPECT_EQ(*slot->firstRun.damage, w.weaponDamage);
-      if (slot->firstRun.clip) EXPECT_EQ(*slot->firstRun.clip, w.weaponClipSize);
-      if (slot->firstRun.range) EXPECT_EQ(*slot->firstRun.range, w.weaponRange);
+      if (slot->firstRun.damage) {
+        EXPECT_EQ(*slot->firstRun.damage, w.weaponDamage);
+      }
+      if (slot->firstRun.clip) {
+        EXPECT_EQ(*slot->firstRun.clip, w.weaponClipSize);
+      }
+      if (slot->firstRun.range) {
+        EXPECT_EQ(*slot->firstRun.range, w.weaponRange);
+      }
     }
   }
   EXPECT_GE(iap, 1);
@@ -85,7 +95,9 @@ TEST(StoreCatalogue, EveryWeaponOfTheSetIsOnSaleOnceUnderItsOwnSlot) {
   }
   for (const auto& cat : categories)
     for (const auto& w : cat.weapons)
-      if (w.weaponName == "pistol" || w.weaponName == "smg") EXPECT_FALSE(w.isWeaponPurchaseable) << w.weaponName;
+      if (w.weaponName == "pistol" || w.weaponName == "smg") {
+        EXPECT_FALSE(w.isWeaponPurchaseable) << w.weaponName;
+      }
 }
 
 TEST(StoreCatalogue, AFaultInTheStoreNamesTheFileAndThePointer) {
