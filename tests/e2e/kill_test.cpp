@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +49,7 @@ struct Progress {
 struct Lane {
   testing_support::TempDir dir;
   int pid = -1;
-  Clock::time_point killAt;
+  Clock::time_point startedAt, killAt;
   Progress last;
   int seed = 0;
   bool paid = false;  // a kill found a session's payment landed
@@ -99,16 +100,19 @@ TEST(Kill, SessionsKilledAtRandomInstantsKeepTheStoreWhole) {
     lanesSpanMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count());
   }
   std::mt19937 random(20261226);
-  // Parallel lanes run slower than the lone calibration run: stretch the span for them.
-  std::uniform_int_distribution<int> delayMs(50, lanesSpanMs * 2);
+  // The span follows the machine: a run that ends by itself before its instant shows missions
+  // are shorter here than the span, which then shrinks to that run's length, so most runs
+  // are killed and the instants still reach the end of a mission.
+  int spanMs = lanesSpanMs * 3 / 2;
   const auto launch = [&](Lane& lane) {
     lane.seed = ++started;
     lane.pid = e2e::start(args(lane));
     ASSERT_GT(lane.pid, 0);
-    lane.killAt = Clock::now() + std::chrono::milliseconds(delayMs(random));
+    lane.startedAt = Clock::now();
+    lane.killAt = lane.startedAt + std::chrono::milliseconds(std::uniform_int_distribution<int>(50, spanMs)(random));
   };
   for (auto& lane : lanes) launch(lane);
-  const auto giveUp = Clock::now() + std::chrono::minutes(10);
+  const auto giveUp = Clock::now() + std::chrono::minutes(15);
   while (kills < kKills && Clock::now() < giveUp && !HasFatalFailure()) {
     for (auto& lane : lanes) {
       if (lane.pid <= 0) continue;
@@ -116,6 +120,8 @@ TEST(Kill, SessionsKilledAtRandomInstantsKeepTheStoreWhole) {
       bool stopped = waitpid(lane.pid, &status, WNOHANG) == lane.pid;
       if (stopped) {
         ++finished;  // ended by itself before its instant came
+        const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lane.startedAt);
+        spanMs = std::max(1000, std::min(spanMs, static_cast<int>(lasted.count())));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "seed " << lane.seed << " status " << status;
       } else if (Clock::now() >= lane.killAt) {
         ASSERT_EQ(kill(lane.pid, SIGKILL), 0);
@@ -136,7 +142,8 @@ TEST(Kill, SessionsKilledAtRandomInstantsKeepTheStoreWhole) {
       waitpid(lane.pid, nullptr, 0);
     }
   EXPECT_EQ(kills, kKills) << "only " << kills << " kills in time (" << finished << " runs ended by themselves)";
-  std::printf("%d kills and %d whole runs over kill instants up to %d ms\n", kills, finished, lanesSpanMs * 2);
+  std::printf("%d kills and %d whole runs; one lone mission %d ms, kill instants up to %d ms at the end\n", kills,
+              finished, lanesSpanMs, spanMs);
   // The runs got far enough to pay: some lane holds a win.
   int paid = 0;
   for (const auto& lane : lanes) paid += lane.paid ? 1 : 0;

@@ -261,7 +261,10 @@ void DailyRewardsInterface::UpdateUI() {
   DailyRewards* rewards = dailyRewards.get();
   if (!rewards) return;
   if (engine::GameObject* group = dailyRewardsGroup.get()) {
-    for (engine::GameObject* child : group->children()) world().destroy(child);
+    // A copy: outside a frame a destroy is carried out at once and takes the child out of
+    // the list being walked.
+    const std::vector<engine::GameObject*> old = group->children();
+    for (engine::GameObject* child : old) world().destroy(child);
     auto& tweens = world().system<engine::ui::Tweener>();
     for (std::size_t i = 0; i < rewards->rewards.size(); ++i) {
       const Reward& r = rewards->rewards[i];
