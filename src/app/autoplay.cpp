@@ -60,7 +60,7 @@ constexpr float kGroupRadius = 5.0f;
 constexpr float kThrowMin = 5.0f;
 constexpr float kThrowMax = 22.0f;
 constexpr float kGrenadeBeat = 2.5f;
-// The shield goes up below this much health, once its last one has run out.
+// The shield goes up below this much health, and not again while a raised one lasts.
 constexpr float kShieldHealth = 40.0f;
 constexpr float kShieldBeat = 12.0f;
 

@@ -3,10 +3,10 @@
 // would. Around play it taps through the screens as a player's finger does (through the
 // UI's own touch routing, so a covered button does not answer): the consent card, an
 // advert's close control, the menu's PLAY and stage card, the outcome panel's Continue
-// (Home after a failure), and back home it reads the top bar. It looks at the scene (where the zombies stand, what is
-// under the crosshair, what the HUD's ammunition count says) and answers only through the virtual controls: the look
-// axes, the movement axes, fire, aim, reload, jump, the grenade, the weapon-switch key and the
-// shield key. It never
+// (Home after a failure), and back home it reads the top bar. In play it looks at the scene
+// (where the zombies stand, what is under the crosshair, what the HUD's ammunition count
+// says) and answers only through the virtual controls: the look axes, the movement axes,
+// fire, aim, reload, jump, the grenade, the weapon-switch key and the shield key. It never
 // touches game state, so a session it wins is a session a player could win.
 //
 // Deterministic: it draws its small variations from its own seeded random source and reads
