@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <glm/geometric.hpp>
 
 #include "engine/physics/collider.h"
@@ -21,7 +22,10 @@
 #include "game/player/player_controller.h"
 #include "game/player/player_rotate.h"
 #include "game/progression/daily_rewards.h"
+#include "game/session/zombie_ui_manager.h"
+#include "game/weapons/generic_shooter.h"
 #include "game/weapons/raycast_fire.h"
+#include "game/weapons/special_weapon.h"
 #include "game/weapons/weapon_selector.h"
 #include "game/zombies/enemy.h"
 
@@ -44,6 +48,21 @@ constexpr float kLookAhead = 5.0f;       // how far the bot judges the room arou
 constexpr float kMinRoom = 1.2f;         // a heading with less room than this is a wall
 constexpr float kRoomHeight = 0.8f;      // height of the room check above the feet
 constexpr int kHeadings = 16;
+// Weapons: an empty clip that has not filled this long after the reload the game starts by
+// itself will not fill (the reload never comes); the switch is pressed no oftener than the
+// switch takes, with a margin.
+constexpr float kReloadPatience = 4.0f;
+constexpr float kSwitchBeat = 0.8f;
+// A grenade goes at a group: this many zombies within kGroupRadius of the target, which
+// stands between the two throwing distances.
+constexpr int kGroupSize = 3;
+constexpr float kGroupRadius = 5.0f;
+constexpr float kThrowMin = 5.0f;
+constexpr float kThrowMax = 22.0f;
+constexpr float kGrenadeBeat = 2.5f;
+// The shield goes up below this much health, and not again while a raised one lasts.
+constexpr float kShieldHealth = 40.0f;
+constexpr float kShieldBeat = 12.0f;
 
 // Around play: the bot's finger (an id no real finger or the mouse uses), the beat it takes
 // before each tap, as a player reads a screen, and how long it looks at the menu after
@@ -166,6 +185,8 @@ void Autoplay::contribute(engine::InputFrame& frame) {
   const float dt = frame.dt > 0.0f ? frame.dt : 1.0f / 60.0f;
   switchCooldown_ = std::max(0.0f, switchCooldown_ - dt);
   reloadCooldown_ = std::max(0.0f, reloadCooldown_ - dt);
+  grenadeCooldown_ = std::max(0.0f, grenadeCooldown_ - dt);
+  shieldCooldown_ = std::max(0.0f, shieldCooldown_ - dt);
 
   if (answerScreens(frame, dt)) return;
 
@@ -218,8 +239,11 @@ void Autoplay::contribute(engine::InputFrame& frame) {
   if (engine::physics(world_).raycast(muzzle, shotAlong, reach, hit) && liveZombieAt(hit.gameObject))
     frame.holdButton(engine::Button::Fire1);
 
+  manageWeapon(frame, player, nearestThreat_ < kQuietDistance, dt);
+  if (const game::weaponselector* inventory = player.getComponent<game::weaponselector>())
+    throwGrenade(frame, *inventory, t, haveTarget);
+  raiseShield(frame, *pc);
   move(frame, player, view, dt);
-  manageWeapon(frame, player, nearestThreat_ < kQuietDistance);
 }
 
 bool Autoplay::tap(engine::GameObject* o) {
@@ -388,7 +412,17 @@ void Autoplay::move(engine::InputFrame& frame, engine::GameObject& player, const
     strafeSign_ = random_.value() < 0.5f ? -1.0f : 1.0f;
     strafeTimer_ = random_.range(0.8f, 2.5f);
   }
-  const bool retreat = hasThreat_ && glm::length(threatFrom_) > 1e-6f;
+  // With nothing to shoot, every zombie in the arena is one to keep away from.
+  if (cannotShoot_) {
+    threatFrom_ = engine::Vec3(0.0f);
+    for (game::Enemy* e : world_.findObjectsOfType<game::Enemy>()) {
+      if (e->dead()) continue;
+      const engine::Vec3 to = flat(e->gameObject().position() - here);
+      const float ground = glm::length(to);
+      if (ground > 1e-3f) threatFrom_ += to / (ground * ground);
+    }
+  }
+  const bool retreat = (hasThreat_ || cannotShoot_) && glm::length(threatFrom_) > 1e-6f;
   const engine::Vec3 away = retreat ? -glm::normalize(threatFrom_) : engine::Vec3(0.0f);
   engine::Vec3 want = right * strafeSign_ + away * 2.0f;
   if (!(glm::length(want) > 1e-4f)) return;
@@ -427,33 +461,122 @@ void Autoplay::move(engine::InputFrame& frame, engine::GameObject& player, const
   frame.addAnalog(engine::Axis::Horizontal, std::clamp(glm::dot(best, right) * speed, -1.0f, 1.0f));
 }
 
-void Autoplay::manageWeapon(engine::InputFrame& frame, engine::GameObject& player, bool threatNear) {
+bool Autoplay::slotUsable(const game::weaponselector& inventory, int slot) const {
+  if (slot < 0 || slot >= static_cast<int>(inventory.HaveWeapons.size()) ||
+      !inventory.HaveWeapons[static_cast<std::size_t>(slot)])
+    return false;
+  const std::size_t i = static_cast<std::size_t>(slot);
+  const int reserve = i < inventory.WeaponsAmmo.size() ? inventory.WeaponsAmmo[i] : 0;
+  if (i < dryAt_.size() && dryAt_[i] >= 0 && dryAt_[i] == reserve) return false;
+  if (reserve < 0) return true;  // a blade: never out of rounds
+  if (i >= held_.size() || !held_[i]) return true;
+  int clip = 0;
+  if (i < inventory.Weapons.size())
+    if (const engine::GameObject* w = inventory.Weapons[i].get()) {
+      if (const auto* gun = w->getComponentInChildren<game::genericShooter>())
+        clip = gun->currentammo;
+      else if (const auto* special = w->getComponentInChildren<game::specialWeapon>())
+        clip = special->currentammo;
+    }
+  return clip > 0 || reserve > 0;
+}
+
+int Autoplay::switchGoal(const game::weaponselector& inventory) const {
+  const int count = static_cast<int>(inventory.HaveWeapons.size());
+  int blade = -1;
+  int slot = inventory.weaponIndex;
+  for (int step = 0; step < count; ++step) {
+    slot = inventory.nextInRotation(slot);
+    if (slot < 0 || slot == inventory.inHand) break;
+    if (!slotUsable(inventory, slot)) continue;
+    const std::size_t i = static_cast<std::size_t>(slot);
+    if (i < inventory.WeaponsAmmo.size() && inventory.WeaponsAmmo[i] < 0) {
+      if (blade < 0) blade = slot;
+      continue;
+    }
+    return slot;
+  }
+  return blade;
+}
+
+void Autoplay::manageWeapon(engine::InputFrame& frame, engine::GameObject& player, bool threatNear, float dt) {
   const game::weaponselector* inventory = player.getComponent<game::weaponselector>();
+  cannotShoot_ = false;
   if (!inventory) return;
-  // What the HUD's ammunition text shows: the clip and the reserve.
+  // What the HUD's ammunition text shows: the clip and the reserve (none for a blade).
   const int clip = inventory->currentammo;
   const int reserve = inventory->reserveInHand();
+  const int slot = inventory->inHand;
+  const std::size_t slots = inventory->HaveWeapons.size();
+  if (dryAt_.size() != slots) dryAt_.assign(slots, -1);
+  if (held_.size() != slots) held_.assign(slots, false);
+  if (slot >= 0 && static_cast<std::size_t>(slot) < slots) held_[static_cast<std::size_t>(slot)] = true;
   if (inventory->weaponIndex != clipFullSlot_) {
     clipFullSlot_ = inventory->weaponIndex;
     clipFull_ = clip;
   }
   clipFull_ = std::max(clipFull_, clip);
 
-  if (clip <= 0 && reserve <= 0) {
-    if (switchCooldown_ <= 0.0f) {
-      frame.holdKey(engine::Key::LeftBracket);
-      switchCooldown_ = 2.0f;
+  // An empty clip over a reserve fills by itself; one that stays empty never will.
+  const bool settled = inventory->canswitch && slot == inventory->weaponIndex;
+  if (settled && clip <= 0 && reserve > 0) {
+    emptyFor_ = stuckSlot_ == slot ? emptyFor_ + dt : 0.0f;
+    stuckSlot_ = slot;
+    if (emptyFor_ > kReloadPatience && slot >= 0 && static_cast<std::size_t>(slot) < slots)
+      dryAt_[static_cast<std::size_t>(slot)] = reserve;
+  } else {
+    stuckSlot_ = -1;
+    emptyFor_ = 0.0f;
+  }
+
+  const bool inHandUsable = reserve < 0 || clip > 0 || (reserve > 0 && slotUsable(*inventory, slot));
+  if (!inHandUsable) {
+    // Dry: to a firearm with rounds, else a blade; with neither, keep away and look again.
+    cannotShoot_ = true;
+    if (switchCooldown_ <= 0.0f && inventory->canswitch) {
+      const int goal = switchGoal(*inventory);
+      if (goal >= 0) frame.holdKey(engine::Key::LeftBracket);
+      switchCooldown_ = goal >= 0 ? kSwitchBeat : 3.0f;
     }
     return;
   }
+  if (reserve <= 0) return;  // a blade, or the last clip: nothing to reload from
   // A reload drops what is left in the clip, so the bot tops up only a nearly spent clip,
   // and only with nothing close enough to need shooting meanwhile.
-  const bool empty = clip <= 0 && reserve > 0;
-  const bool topUp = !threatNear && clip * 4 <= clipFull_ && reserve > 0;
+  const bool empty = clip <= 0;
+  const bool topUp = !threatNear && clip * 4 <= clipFull_;
   if ((empty || topUp) && reloadCooldown_ <= 0.0f) {
     frame.holdButton(engine::Button::Reload);
     reloadCooldown_ = 1.0f;
   }
+}
+
+// A grenade at a group in the open, while the gun in the hands can still fire (the throw
+// goes from a weapon that is ready).
+void Autoplay::throwGrenade(engine::InputFrame& frame, const game::weaponselector& inventory, const Target& t,
+                            bool haveTarget) {
+  if (grenadeCooldown_ > 0.0f || inventory.grenade <= 0 || cannotShoot_ || !haveTarget || !t.visible) return;
+  if (t.distance < kThrowMin || t.distance > kThrowMax) return;
+  const engine::GameObject* aimed = t.zombie.get();
+  if (!aimed) return;
+  int group = 0;
+  for (const game::Enemy* e : world_.findObjectsOfType<game::Enemy>())
+    if (!e->dead() && glm::length(flat(e->gameObject().position() - aimed->position())) < kGroupRadius) ++group;
+  if (group < kGroupSize) return;
+  frame.holdButton(engine::Button::ThrowGrenade);
+  grenadeCooldown_ = kGrenadeBeat;
+}
+
+// The shield (its key) when health runs low and the HUD still counts shields left.
+void Autoplay::raiseShield(engine::InputFrame& frame, const game::playercontroller& body) {
+  if (shieldCooldown_ > 0.0f || body.hitpoints >= kShieldHealth) return;
+  const game::ZombieUIManager* hud = world_.findObjectOfType<game::ZombieUIManager>();
+  if (!hud || !hud->shield || !hud->shield->isInteractable() || !hud->shieldNum_txt) return;
+  const std::string& shown = hud->shieldNum_txt->text;  // "x2"
+  const int left = shown.size() > 1 && shown[0] == 'x' ? std::atoi(shown.c_str() + 1) : 0;
+  if (left <= 0) return;
+  frame.holdKey(engine::Key::H);
+  shieldCooldown_ = kShieldBeat;
 }
 
 }  // namespace app

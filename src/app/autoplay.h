@@ -3,9 +3,10 @@
 // would. Around play it taps through the screens as a player's finger does (through the
 // UI's own touch routing, so a covered button does not answer): the consent card, an
 // advert's close control, the menu's PLAY and stage card, the outcome panel's Continue
-// (Home after a failure), and back home it reads the top bar. It looks at the scene (where the zombies stand, what is
-// under the crosshair, what the HUD's ammunition count says) and answers only through the virtual controls: the look
-// axes, the movement axes, fire, aim, reload, jump and the weapon-switch key. It never
+// (Home after a failure), and back home it reads the top bar. In play it looks at the scene
+// (where the zombies stand, what is under the crosshair, what the HUD's ammunition count
+// says) and answers only through the virtual controls: the look axes, the movement axes,
+// fire, aim, reload, jump, the grenade, the weapon-switch key and the shield key. It never
 // touches game state, so a session it wins is a session a player could win.
 //
 // Deterministic: it draws its small variations from its own seeded random source and reads
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/math.h"
 #include "engine/core/random.h"
@@ -23,6 +25,11 @@ namespace engine {
 class World;
 class GameObject;
 }  // namespace engine
+
+namespace game {
+class weaponselector;
+class playercontroller;
+}  // namespace game
 
 namespace app {
 
@@ -85,7 +92,14 @@ class Autoplay final : public engine::InputSource {
   bool pickTarget(const engine::Vec3& eye, Target& out);
   bool lineOfSight(const engine::Vec3& eye, const engine::Vec3& point, const engine::GameObject& zombie) const;
   void move(engine::InputFrame& frame, engine::GameObject& player, const engine::Vec3& viewForward, float dt);
-  void manageWeapon(engine::InputFrame& frame, engine::GameObject& player, bool threatNear);
+  void manageWeapon(engine::InputFrame& frame, engine::GameObject& player, bool threatNear, float dt);
+  // Whether a carried slot is worth switching to: a blade, rounds in it, or never yet held.
+  bool slotUsable(const game::weaponselector& inventory, int slot) const;
+  // The slot the switch should go to, walking the rotation as the switch key does: a
+  // firearm with rounds first, else a blade; -1 when nothing carried is better.
+  int switchGoal(const game::weaponselector& inventory) const;
+  void throwGrenade(engine::InputFrame& frame, const game::weaponselector& inventory, const Target& t, bool haveTarget);
+  void raiseShield(engine::InputFrame& frame, const game::playercontroller& body);
 
   engine::World& world_;
   engine::Random random_;
@@ -106,6 +120,15 @@ class Autoplay final : public engine::InputSource {
   float switchCooldown_ = 0.0f;
   int clipFullSlot_ = -1;
   int clipFull_ = 0;
+  // Slots whose empty clip would not fill from the reserve they show (a reload that never
+  // comes), with the reserve they showed: dry until that reserve changes.
+  std::vector<int> dryAt_;
+  int stuckSlot_ = -1;
+  float emptyFor_ = 0.0f;
+  std::vector<bool> held_;  // slots that have been in the hands
+  bool cannotShoot_ = false;
+  float grenadeCooldown_ = 0.0f;
+  float shieldCooldown_ = 0.0f;
 
   // Around play.
   bool fingerDown_ = false;

@@ -90,6 +90,24 @@ TEST(Autoplay, ABonusSummaryCountsItsSpawns) {
   EXPECT_GE(s["spawned"].get<int>(), s["alive"].get<int>() + s["killed"].get<int>());
 }
 
+// At level 20 the first-run smg and pistol do not last four waves: once every carried weapon
+// is dry the bot keeps away and keeps trying, and the mission ends one way or the other
+// rather than running out the clock. (Coarse frames keep the run short.)
+TEST(Autoplay, AHighLevelStageEndsWithinItsTime) {
+  testing_support::TempDir data;
+  const e2e::Result first =
+      e2e::run({"--headless", "--scene", "0", "--frames", "5", "--data-dir", data.path().string()});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const json s = autoplay(
+      {"--mode", "stage", "--seed", "1", "--set-pref", "int:playerLevel=20", "--fixed-dt", "0.05", "--seconds", "1200"},
+      data);
+  ASSERT_TRUE(s.is_object());
+  EXPECT_EQ(s["level"], 20);
+  EXPECT_TRUE(s["outcome"] == "complete" || s["outcome"] == "failed") << s.dump();
+  EXPECT_LT(s["seconds"].get<double>(), 1200.0);
+  EXPECT_GT(s["kills"].get<int>(), 20);
+}
+
 // Same seed, same frame time: the same game, frame for frame.
 TEST(Autoplay, ASeedPlaysTheSameGameTwice) {
   testing_support::TempDir dirs[2];
