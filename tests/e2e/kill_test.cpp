@@ -101,8 +101,8 @@ TEST(Kill, SessionsKilledAtRandomInstantsKeepTheStoreWhole) {
   }
   std::mt19937 random(20261226);
   // The span follows the machine: a run that ends by itself before its instant shows missions
-  // are shorter here than the span, which then shrinks to that run's length, so most runs
-  // are killed and the instants still reach the end of a mission.
+  // are shorter here than the span, which then shrinks halfway to that run's length, so most
+  // runs are killed and the instants still reach the end of a mission.
   int spanMs = lanesSpanMs * 3 / 2;
   const auto launch = [&](Lane& lane) {
     lane.seed = ++started;
@@ -121,7 +121,7 @@ TEST(Kill, SessionsKilledAtRandomInstantsKeepTheStoreWhole) {
       if (stopped) {
         ++finished;  // ended by itself before its instant came
         const auto lasted = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lane.startedAt);
-        spanMs = std::max(1000, std::min(spanMs, static_cast<int>(lasted.count())));
+        spanMs = std::max(1000, std::min(spanMs, (spanMs + static_cast<int>(lasted.count())) / 2));
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "seed " << lane.seed << " status " << status;
       } else if (Clock::now() >= lane.killAt) {
         ASSERT_EQ(kill(lane.pid, SIGKILL), 0);
