@@ -113,7 +113,9 @@ Headless runs print a one-line JSON summary at the end: mode, scene, level, the 
 figures (environment, wave, waves, spawned, alive, killed), kills and headshots of this run,
 outcome (complete, failed or running), seconds, frames and frame-time figures; a bot
 that came home adds what the menu's top bar shows (menu_cash, menu_gold, menu_level) and
-the daily bonus days and chests it claimed (menu_daily_claims).
+the daily bonus days and chests it claimed (menu_daily_claims). A windowed run with
+--frames or --seconds prints the same line, adding draw_calls and triangles: the most draw
+calls in any one frame and the most triangles in any one frame (UI and shadows included).
 
 Controls (keyboard and mouse / gamepad; docs/input.md has them all):
   move, look            W A S D, mouse (click to capture) / left stick, right stick

@@ -159,6 +159,12 @@ std::string Session::outcome() const {
   return "running";
 }
 
+void Session::noteRenderedFrame(int drawCalls, long long triangles) {
+  stats_.rendered = true;
+  stats_.maxDrawCalls = std::max(stats_.maxDrawCalls, drawCalls);
+  stats_.maxTriangles = std::max(stats_.maxTriangles, triangles);
+}
+
 std::string Session::summaryJson() const {
   using game::GameConfiguration;
   nlohmann::json j;
@@ -190,6 +196,10 @@ std::string Session::summaryJson() const {
   const FrameHistogram& h = stats_.frameMs;
   j["frameMs"] = {{"mean", h.mean()}, {"p50", h.percentile(0.5)}, {"p99", h.percentile(0.99)}, {"max", h.max()}};
   j["soundBuildMs"] = soundBuildSeconds_ * 1000.0;
+  if (stats_.rendered) {
+    j["draw_calls"] = stats_.maxDrawCalls;
+    j["triangles"] = stats_.maxTriangles;
+  }
   return j.dump();
 }
 

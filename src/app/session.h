@@ -17,6 +17,11 @@ class Autoplay;
 struct FrameStats {
   long long frames = 0;
   FrameHistogram frameMs;  // per-frame milliseconds, for the mean, percentiles and maximum
+  // A windowed run's renderer figures: the most draw calls and the most triangles in any one
+  // frame (each its own maximum); none in a headless run.
+  bool rendered = false;
+  int maxDrawCalls = 0;
+  long long maxTriangles = 0;
 };
 
 class Session {
@@ -33,7 +38,9 @@ class Session {
   bool frame(float dt);
   engine::World& world() { return *world_; }
   const FrameStats& stats() const { return stats_; }
-  // The closing one-line JSON of a headless run.
+  // What the renderer drew in one frame, for the summary's draw_calls and triangles.
+  void noteRenderedFrame(int drawCalls, long long triangles);
+  // The closing one-line JSON of a run (headless, or windowed with --frames / --seconds).
   std::string summaryJson() const;
   // "complete" once the HUD was told the mission (or bonus round) is over, "failed" once it
   // was told the player died, else "running". Kept once the session's scene has gone.

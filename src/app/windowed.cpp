@@ -72,6 +72,7 @@ int runWindowed(Session& session, const Options& o) {
     if (input.touchInUse() && world.find("Player")) drawTouchControls(input.touch(), renderer->ui());
     renderer->renderUi(world);
     renderer->endFrame();
+    session.noteRenderedFrame(renderer->stats().drawCalls, renderer->stats().triangles);
     engine::debug_draw::clear();
     if (o.screenshot && (lastFrame < 0 || frame >= lastFrame)) {
       const bool ok = renderer->screenshot(*o.screenshot);
@@ -83,6 +84,8 @@ int runWindowed(Session& session, const Options& o) {
     if (lastFrame >= 0 && frame >= lastFrame) break;
   }
   session.store().flush();
+  // A bounded run says what it drew, as a headless run does.
+  if (lastFrame >= 0) std::printf("%s\n", session.summaryJson().c_str());
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <stb/stb_image.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <filesystem>
@@ -87,4 +88,25 @@ TEST(Screenshot, GameplaySceneRendersAndZombiesShowInIt) {
   Picture b;
   ASSERT_TRUE(b.load(late));
   EXPECT_GT(changedShare(a, b), 0.005) << "zombies in view change the picture";
+}
+
+// A bounded windowed run ends with the headless summary line plus what the renderer drew:
+// past the loading cover the arena, its zombies and the HUD are all in the counts.
+TEST(Screenshot, ABoundedWindowedRunPrintsItsDrawCallsAndTriangles) {
+  testing_support::TempDir data;
+  const auto r =
+      e2e::run({"--scene", "2", "--mode", "stage", "--seed", "3", "--frames", "330", "--data-dir", data.path().string(),
+                "--set-pref", "int:ConsentStatus=1"},
+               {{"SDL_VIDEODRIVER", "offscreen"}, {"ALSOFT_DRIVERS", "null"}, {"ASAN_OPTIONS", "detect_leaks=0"}});
+  if (r.exitCode != 0 && r.err.find("cannot open the game window") != std::string::npos)
+    GTEST_SKIP() << "no GLES context here: " << r.err;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const nlohmann::json s = nlohmann::json::parse(r.out, nullptr, false);
+  ASSERT_TRUE(s.is_object()) << "one JSON line expected, got: " << r.out;
+  EXPECT_EQ(s.value("frames", 0), 330);
+  EXPECT_EQ(s.value("mode", ""), "stage");
+  ASSERT_TRUE(s.contains("draw_calls") && s.contains("triangles")) << r.out;
+  // More than the interface alone: the world's meshes (and their shadows) are drawn.
+  EXPECT_GT(s["draw_calls"].get<int>(), 10) << r.out;
+  EXPECT_GT(s["triangles"].get<long long>(), 1000) << r.out;
 }

@@ -752,11 +752,11 @@ void Renderer::Impl::drawBatches(std::uint32_t begin, std::uint32_t end, bool sh
     glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount, b.mesh->indexType, nullptr,
                             static_cast<GLsizei>(b.count));
     ++stats.drawCalls;
+    stats.triangles += b.mesh->triangles * b.count;
     if (shadowPass) {
       ++stats.shadowDrawCalls;
     } else {
       ++stats.batches;
-      stats.triangles += b.mesh->triangles * b.count;
     }
   }
 }
@@ -805,6 +805,7 @@ void Renderer::Impl::drawUi() {
                      reinterpret_cast<const void*>(static_cast<std::size_t>(cmd.IdxOffset) * sizeof(ImDrawIdx)));
       ++stats.drawCalls;
       ++stats.uiDrawCalls;
+      stats.triangles += cmd.ElemCount / 3;
     }
   }
   glDisable(GL_SCISSOR_TEST);
@@ -997,6 +998,7 @@ void Renderer::renderWorld(World& world) {
       glBindVertexArray(d.emptyVao);
       glDrawArrays(GL_TRIANGLES, 0, 3);
       ++d.stats.drawCalls;
+      ++d.stats.triangles;
       glEnable(GL_DEPTH_TEST);
       glDepthMask(GL_TRUE);
     }
@@ -1045,6 +1047,7 @@ void Renderer::renderWorld(World& world) {
       for (GLuint a = 1; a <= 6; ++a) vec4Attrib(a, sizeof(DecalGpu), base + (a - 1) * 16);
       glDrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(pass.decalCount));
       ++d.stats.drawCalls;
+      d.stats.triangles += 2 * static_cast<long long>(pass.decalCount);
       glDisable(GL_POLYGON_OFFSET_FILL);
     }
 
@@ -1074,6 +1077,7 @@ void Renderer::renderWorld(World& world) {
           glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
         glDrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
         ++d.stats.drawCalls;
+        d.stats.triangles += 2 * static_cast<long long>(count);
       };
       drawParticles(pass.alphaFirst, pass.alphaCount, false);
       drawParticles(pass.additiveFirst, pass.additiveCount, true);

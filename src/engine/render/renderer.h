@@ -37,13 +37,14 @@ struct RendererOptions {
 };
 
 struct RenderStats {
+  // Reset by beginFrame: the figures of one frame.
   int drawCalls = 0;  // every draw call of the frame, UI included
   int uiDrawCalls = 0;
   int shadowDrawCalls = 0;
   int batches = 0;    // instanced mesh draws over all passes
   int instances = 0;  // mesh instances drawn (cameras, not the shadow pass)
   int shadowCasters = 0;
-  long long triangles = 0;
+  long long triangles = 0;  // every triangle the frame's draw calls submit, all passes and UI
   int particles = 0;
   int decals = 0;
   int cameras = 0;

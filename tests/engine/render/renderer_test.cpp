@@ -153,6 +153,32 @@ TEST_F(Renderer3d, RepeatedMeshesDrawAsOneInstancedCall) {
   EXPECT_EQ(three.batches, one.batches + 2) << "three box sizes are three meshes";
 }
 
+// The frame's counters: each distinct mesh is one draw call with all its triangles, the
+// interface's lists add theirs, and the next frame starts again from nothing.
+TEST_F(Renderer3d, FrameStatsCountEveryDrawCallAndTriangle) {
+  World world;
+  clearAir(world);
+  addCamera(world, {0, 0, -20}, {0, 0, 0});
+  constexpr int kMeshes = 5;
+  for (int i = 0; i < kMeshes; ++i)  // a size of its own: a mesh of its own
+    addBox(world, {static_cast<float>(i) * 2.0f - 4.0f, 0, 0}, Vec3(0.5f + 0.1f * static_cast<float>(i)), kRed);
+  draw(world);
+  const RenderStats meshes = renderer->stats();
+  EXPECT_EQ(meshes.batches, kMeshes);
+  EXPECT_EQ(meshes.drawCalls, kMeshes) << "a solid clear draws nothing";
+  EXPECT_EQ(meshes.triangles, kMeshes * 12) << "a box is twelve triangles";
+  EXPECT_EQ(meshes.uiDrawCalls, 0);
+
+  draw(world, [](UiPainter& ui) { ui.fillRect({10, 10}, {100, 50}, kWhite); });
+  const RenderStats withUi = renderer->stats();
+  EXPECT_EQ(withUi.drawCalls, kMeshes + withUi.uiDrawCalls);
+  EXPECT_GE(withUi.uiDrawCalls, 1);
+  EXPECT_GE(withUi.triangles, kMeshes * 12 + 2) << "the rectangle's two triangles";
+
+  draw(world);
+  EXPECT_EQ(renderer->stats().drawCalls, kMeshes) << "reset at the start of each frame";
+}
+
 TEST_F(Renderer3d, AGameplayFrameStaysWithinTheDrawCallBudget) {
   World world;
   render_demo::ArenaOptions o;
