@@ -216,9 +216,14 @@ TEST_F(DailyTest, ASecondPressBeforeTheRebuildPaysNothing) {
   openMenu();
   openDaily();
   const int cash = key(GC::gameCashKey);
-  auto* first = world.find(tile(1))->getComponent<game::DailyRewardUI>();
-  first->OnCollectReward();
-  first->OnCollectReward();
+  // The same day's button pressed twice: outside a frame the claim rebuilds the tiles at once,
+  // so the second press reaches the tile now at that place (in play, the old one until the
+  // frame ends); either way it pays nothing more.
+  for (int press = 0; press < 2; ++press) {
+    engine::GameObject* o = world.find(tile(1));
+    ASSERT_NE(o, nullptr);
+    o->getComponent<game::DailyRewardUI>()->OnCollectReward();
+  }
   EXPECT_EQ(key(GC::gameCashKey), cash + 100);
   EXPECT_EQ(key("LastReward"), 1);
 }
