@@ -2,6 +2,7 @@
 // riot shield, blades, bows, the chainsaw, the flamethrower, the pulser and the bottle), in
 // the same steel-and-wood style, muzzle to the right.
 #include "engine/render/sprite_atlas.h"
+#include "game/art/gun_paints.h"
 
 namespace game {
 namespace {
@@ -12,10 +13,8 @@ using engine::Color;
 using engine::Vec2;
 
 const Color kWhite{1, 1, 1, 1};
-const Color kInk = hexColor(0x101214);
-Paint steel(float y0, float y1) { return Paint::vertical(y0, hexColor(0x7a8088), y1, hexColor(0x2a2e34)); }
-Paint darkSteel(float y0, float y1) { return Paint::vertical(y0, hexColor(0x50555c), y1, hexColor(0x1c1f24)); }
-Paint wood(float y0, float y1) { return Paint::vertical(y0, hexColor(0xc0783a), y1, hexColor(0x6a3816)); }
+using namespace game::gun_paints;
+const Color kInk = kGunInk;  // the outline of the weapon set
 Paint paint(float y0, float y1, int top, int bottom) {
   return Paint::vertical(y0, hexColor(static_cast<unsigned>(top)), y1, hexColor(static_cast<unsigned>(bottom)));
 }

@@ -1,6 +1,7 @@
 // Side views of the game's weapons for the shop and the HUD, muzzle to the right, in steel
 // and wood with a dark outline.
 #include "engine/render/sprite_atlas.h"
+#include "game/art/gun_paints.h"
 
 namespace game {
 namespace {
@@ -12,12 +13,7 @@ using engine::Vec2;
 
 const Color kWhite{1, 1, 1, 1};
 
-const Color kGunInk = hexColor(0x101214);
-Paint steel(float y0, float y1) { return Paint::vertical(y0, hexColor(0x7a8088), y1, hexColor(0x2a2e34)); }
-Paint darkSteel(float y0, float y1) { return Paint::vertical(y0, hexColor(0x50555c), y1, hexColor(0x1c1f24)); }
-Paint wood(float y0, float y1) { return Paint::vertical(y0, hexColor(0xc0783a), y1, hexColor(0x6a3816)); }
-
-void gunPart(SpriteCanvas& c, const Shape& s, const Paint& p) { c.outlined(s, p, kGunInk, 3); }
+using namespace game::gun_paints;
 
 void paintPistol(SpriteCanvas& c) {
   gunPart(c, polygon({{96, 60}, {126, 60}, {118, 100}, {88, 100}}), darkSteel(60, 100));                  // grip
