@@ -114,6 +114,20 @@ void InputBridge::onEvent(const SDL_Event& e) {
       if (auto b = engine::input::mouseButtonFromSdl(e.button.button)) keyboard_->mouseButton(*b, false);
       break;
     }
+    case SDL_MOUSEWHEEL: {
+      // In play the wheel is not bound; over the menus it scrolls the list under the pointer.
+      if (e.wheel.which == SDL_TOUCH_MOUSEID || captured_) break;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+      engine::Vec2 notches{e.wheel.preciseX, e.wheel.preciseY};
+#else
+      engine::Vec2 notches{static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)};
+#endif
+      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+      int x = 0, y = 0;
+      SDL_GetMouseState(&x, &y);
+      ui_->wheel({x * scale, y * scale}, notches);
+      break;
+    }
     case SDL_FINGERDOWN: {
       touchInUse_ = true;
       const engine::Vec2 p = toPixels(e.tfinger.x, e.tfinger.y);

@@ -146,6 +146,21 @@ void ScrollRect::drag(const PointerEvent& e) {
 
 void ScrollRect::endDrag(const PointerEvent&) { dragging_ = false; }
 
+void ScrollRect::scroll(Vec2 notches) {
+  const Bounds b = bounds();
+  GameObject* c = content.get();
+  auto* rt = c ? c->getComponent<RectTransform>() : nullptr;
+  if (!b.ok || !rt || dragging_) return;
+  // Turning the wheel toward the player shows what lies further down (or further right).
+  Vec2 delta(0.0f);
+  if (vertical) delta.y = -notches.y * wheelStep;
+  if (horizontal) delta.x = -(notches.x + (vertical ? 0.0f : -notches.y)) * wheelStep;
+  delta += offsetFor(b, delta);
+  if (delta == Vec2(0.0f)) return;
+  stopMovement();
+  moveContentTo(rt->anchoredPosition + delta / b.parentScale);
+}
+
 void ScrollRect::scrollIntoView(const GameObject& child) {
   const Bounds b = bounds();
   GameObject* c = content.get();
@@ -222,6 +237,7 @@ ROTLINE_BEHAVIOUR(ScrollRect) {
   t.field("elasticity", &ScrollRect::elasticity).range(0, 10);
   t.field("inertia", &ScrollRect::inertia);
   t.field("decelerationRate", &ScrollRect::decelerationRate).range(0, 1);
+  t.field("wheelStep", &ScrollRect::wheelStep).range(0, 10000);
   t.field("onValueChanged", &ScrollRect::onValueChanged);
 }
 

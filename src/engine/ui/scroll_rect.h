@@ -23,6 +23,7 @@ class ScrollRect : public UiBehaviour, public PointerHandler {
   float elasticity = 0.1f;  // spring-back time, seconds
   bool inertia = true;
   float decelerationRate = 0.135f;  // velocity kept after one second
+  float wheelStep = 80.0f;          // canvas units per wheel notch
   UiEvent<Vec2> onValueChanged;     // the normalized position, whenever the content moved
 
   // 0..1 per axis: x 0 shows the left end, y 0 the bottom end.
@@ -39,6 +40,10 @@ class ScrollRect : public UiBehaviour, public PointerHandler {
   void beginDrag(const PointerEvent& e) override;
   void drag(const PointerEvent& e) override;
   void endDrag(const PointerEvent& e) override;
+  bool handlesScroll() const override { return true; }
+  // Moves the content a step per notch, never past its ends; a list that only scrolls
+  // sideways takes the usual up/down wheel too.
+  void scroll(Vec2 notches) override;
   void lateUpdate() override;
   void onDisable() override;
 

@@ -53,6 +53,9 @@ class PointerHandler {
   virtual void beginDrag(const PointerEvent&) {}
   virtual void drag(const PointerEvent&) {}
   virtual void endDrag(const PointerEvent&) {}
+  // A mouse wheel turned over the widget: `notches` per axis, y > 0 away from the player.
+  virtual bool handlesScroll() const { return false; }
+  virtual void scroll(Vec2 /*notches*/) {}
 };
 
 }  // namespace engine::ui

@@ -155,6 +155,11 @@ void UiDriver::dragAt(Vec2 from, Vec2 to, int steps) {
   step();
 }
 
+void UiDriver::wheelAt(Vec2 screen, Vec2 notches) {
+  world_.system<UiInput>().wheel(screen, notches);
+  step();
+}
+
 bool UiDriver::typeText(std::string_view pathOrName, std::string_view text, bool submit) {
   GameObject* o = require(pathOrName);
   if (!o) return false;

@@ -35,6 +35,8 @@ class UiDriver {
   // Press at the widget's centre, move by `by` canvas units (y up) in `steps` frames, release.
   bool drag(std::string_view pathOrName, Vec2 by, int steps = 8);
   void dragAt(Vec2 from, Vec2 to, int steps = 8);
+  // Turns the mouse wheel with the pointer at `screen` and steps a frame.
+  void wheelAt(Vec2 screen, Vec2 notches);
   // Taps the input field, types the text, and (by default) submits it.
   bool typeText(std::string_view pathOrName, std::string_view text, bool submit = true);
   void step(int frames = 1);

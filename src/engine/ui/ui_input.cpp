@@ -1,6 +1,7 @@
 #include "engine/ui/ui_input.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/core/log.h"
 #include "engine/scene/world.h"
@@ -55,6 +56,10 @@ void UiInput::pointerCancel(int id) { queue_.push_back({Event::Kind::Cancel, id,
 void UiInput::cancelAll() {
   for (const Pointer& p : pointers_) pointerCancel(p.id);
 }
+void UiInput::wheel(Vec2 p, Vec2 notches) {
+  if (std::isfinite(notches.x) && std::isfinite(notches.y) && notches != Vec2(0.0f))
+    queue_.push_back({Event::Kind::Wheel, 0, p, {}, notches});
+}
 void UiInput::textInput(std::string utf8) { queue_.push_back({Event::Kind::Text, 0, {}, std::move(utf8)}); }
 void UiInput::backspace() { queue_.push_back({Event::Kind::Backspace, 0, {}, {}}); }
 void UiInput::submit() { queue_.push_back({Event::Kind::Submit, 0, {}, {}}); }
@@ -97,6 +102,12 @@ void UiInput::handle(const Event& e) {
     case Event::Kind::Cancel:
       if (Pointer* p = find(e.id)) up(e.id, p->position, true);
       break;
+    case Event::Kind::Wheel: {
+      ui_.layout();
+      Behaviour* target = findHandler(ui_.hitTest(e.position), [](PointerHandler& h) { return h.handlesScroll(); });
+      if (PointerHandler* h = handlerOf(Handle<Behaviour>(target))) guardedCall("wheel", [&] { h->scroll(e.notches); });
+      break;
+    }
     case Event::Kind::Text:
       if (InputField* f = focusedInput()) guardedCall("text input", [&] { f->insert(e.text); });
       break;

@@ -43,6 +43,8 @@ class UiInput : public System {
   // The touch was taken away (app paused, system gesture): no tap, drags end.
   void pointerCancel(int id);
   void cancelAll();
+  // A wheel turned with the pointer at `position`: goes to the nearest scroll view under it.
+  void wheel(Vec2 position, Vec2 notches);
   void textInput(std::string utf8);
   void backspace();
   void submit();
@@ -74,10 +76,11 @@ class UiInput : public System {
 
  private:
   struct Event {
-    enum class Kind { Down, Move, Up, Cancel, Text, Backspace, Submit } kind;
+    enum class Kind { Down, Move, Up, Cancel, Wheel, Text, Backspace, Submit } kind;
     int id = 0;
     Vec2 position{0.0f};
     std::string text;
+    Vec2 notches{0.0f};
   };
   struct Pointer {
     int id = 0;

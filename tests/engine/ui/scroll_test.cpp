@@ -1,4 +1,5 @@
-// Scroll views: dragging the content, taps on the tiles in it, fling, ends and clipping.
+// Scroll views: dragging the content, taps on the tiles in it, fling, ends, clipping and the
+// mouse wheel.
 #include <gtest/gtest.h>
 
 #include "ui_fixture.h"
@@ -120,6 +121,38 @@ TEST_F(ScrollFixture, TilesOutsideTheViewAreClippedForDrawingAndTouches) {
   EXPECT_TRUE(driver.tapAt(Vec2(490, 505)));
   EXPECT_EQ(clicks[6], 1);
   EXPECT_FALSE(driver.tap("Canvas/Store/Content/Tile10")) << "not on screen";
+}
+
+TEST_F(ScrollFixture, TheWheelStepsThroughTheListUnderThePointerAndStopsAtItsEnds) {
+  scroll->wheelStep = 50;
+  const Vec2 over(640, 360), outside(100, 100);
+  driver.wheelAt(over, Vec2(0, -1));  // toward the player: further down the list
+  EXPECT_FLOAT_EQ(content->anchoredPosition.y, 50);
+  driver.wheelAt(outside, Vec2(0, -1));
+  EXPECT_FLOAT_EQ(content->anchoredPosition.y, 50) << "the wheel away from the list moves nothing";
+  driver.wheelAt(over, Vec2(0, -5));
+  EXPECT_FLOAT_EQ(content->anchoredPosition.y, 130) << "only 130 is hidden: it stops at the bottom end";
+  driver.step(30);
+  EXPECT_FLOAT_EQ(content->anchoredPosition.y, 130) << "and rests there, no spring or coasting";
+  driver.wheelAt(over, Vec2(0, 0.5f));  // a fine-grained wheel turns by half a notch
+  EXPECT_FLOAT_EQ(content->anchoredPosition.y, 105);
+  driver.wheelAt(over, Vec2(0, 9));
+  EXPECT_FLOAT_EQ(content->anchoredPosition.y, 0);
+
+  // A list that scrolls only sideways takes the up/down wheel as left/right.
+  scroll->horizontal = true;
+  scroll->vertical = false;
+  content->setAnchors(Vec2(0, 1), Vec2(0, 1));
+  content->pivot = Vec2(0, 1);
+  content->sizeDelta = Vec2(1000, 300);
+  content->gameObject().getComponent<ui::ContentSizeFitter>()->verticalFit = ui::FitMode::Unconstrained;
+  layout().layout();
+  const float x0 = content->anchoredPosition.x;
+  driver.wheelAt(over, Vec2(0, -2));
+  EXPECT_FLOAT_EQ(content->anchoredPosition.x, x0 - 100);
+  driver.wheelAt(over, Vec2(1, 0));
+  EXPECT_FLOAT_EQ(content->anchoredPosition.x, x0 - 150);
+  EXPECT_EQ(totalClicks(), 0);
 }
 
 }  // namespace
