@@ -281,6 +281,8 @@ void genericShooter::update() {
       engine::AudioSource* source = myAudioSource.get();
       if (held("Fire1") && source && !source->isPlaying() && source->oneShotCount() == 0) playOn(source, emptySound);
     } else {
+      // Rounds came back into the reserve (a resupply): the weapon may load again.
+      canreload = true;
       reload();
     }
   }

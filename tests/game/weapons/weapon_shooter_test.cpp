@@ -129,6 +129,16 @@ TEST_F(WeaponTest, ADryWeaponRefusesToReloadAndOnlyClicks) {
   EXPECT_EQ(smg->currentammo, 0);
   EXPECT_FALSE(smg->canfire);
   EXPECT_FALSE(crosshair->activeSelf());
+  input.release("Fire1");
+
+  // Rounds come back into the reserve (a resupply): the weapon loads and fires again.
+  smg->ammo = 100;
+  seconds(4.0f);
+  EXPECT_EQ(smg->currentammo, smg->clipSize);
+  EXPECT_EQ(smg->ammo, 100 - smg->clipSize);
+  input.hold("Fire1");
+  seconds(0.5f);
+  EXPECT_LT(smg->currentammo, smg->clipSize);
 }
 
 TEST_F(WeaponTest, AimingZoomsBothCamerasTightensTheSpreadAndHidesTheCrosshair) {
