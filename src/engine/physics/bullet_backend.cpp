@@ -434,6 +434,7 @@ void Backend::placeCollider(ColliderState& st) {
   st.parent = o.parent();
   st.root = o.root();
   st.poseVersion = o.poseVersion();
+  st.hierarchySeen = GameObject::hierarchyVersion();
   if (!buildShape(st)) {
     st.placement = Placement::Unplaced;
     return;
@@ -561,7 +562,10 @@ void Backend::refreshCollider(ColliderState& st) {
     placeCollider(st);
     return;
   }
-  if (moved && st.placement == Placement::Child) {
+  // Whether it still rides on the same body: asked again only after some object anywhere
+  // changed parent, since the walk up the tree would otherwise run for every moving bone.
+  const std::uint64_t hierarchy = GameObject::hierarchyVersion();
+  if (moved && st.placement == Placement::Child && st.hierarchySeen != hierarchy) {
     bool under = false;
     for (const GameObject* p = &o; p && !under; p = p->parent()) under = p == st.owner->object;
     if (!under) {
@@ -569,16 +573,19 @@ void Backend::refreshCollider(ColliderState& st) {
       placeCollider(st);
       return;
     }
+    st.hierarchySeen = hierarchy;
   }
-  if (moved && st.placement == Placement::Standalone && !st.controller &&
-      (o.parent() != st.parent || o.root() != st.root)) {
-    st.parent = o.parent();
-    st.root = o.root();
-    if (resolveBody(&o) != st.attached) {
-      detachCollider(st);
-      placeCollider(st);
-      return;
+  if (moved && st.placement == Placement::Standalone && !st.controller && st.hierarchySeen != hierarchy) {
+    if (o.parent() != st.parent || o.root() != st.root) {
+      st.parent = o.parent();
+      st.root = o.root();
+      if (resolveBody(&o) != st.attached) {
+        detachCollider(st);
+        placeCollider(st);
+        return;
+      }
     }
+    st.hierarchySeen = hierarchy;
   }
   if (rebuild) {
     st.key = key;

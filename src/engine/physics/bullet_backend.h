@@ -76,6 +76,7 @@ struct ColliderState {
   Collider::ShapeKey key;
   Vec3 scale{1.0f};
   std::uint64_t poseVersion = 0;
+  std::uint64_t hierarchySeen = 0;  // GameObject::hierarchyVersion() when its place was last checked
   int layer = 0;
   bool trigger = false;
   bool kinematic = false;  // standalone that moves

@@ -123,6 +123,13 @@ enum class Prefs::Outcome : int { Ok, Corrupt, Unusable };
 // milliseconds on flash. Done by SQLite on the committing thread, it would turn every few
 // hundredth commit into a dropped frame; here a thread with its own connection does it
 // while the main thread keeps committing (WAL lets a checkpoint run beside a writer).
+//
+// The log starts over once all of it is copied, and whichever connection writes its first
+// frame then syncs its header (so that a power cut cannot bring old frames back). Left to
+// the next frame commit, that sync would land on the main thread; so the helper restarts the
+// log itself with a write that changes nothing. The main thread's frame commits and the
+// helper's rounds take turns on `turn_`: a frame commit that finds the helper at work is put
+// off to the next frame (try-lock, never a wait), and only a commit that must land now waits.
 class Prefs::Checkpointer {
  public:
   explicit Checkpointer(fs::path file) : file_(std::move(file)), thread_([this] { run(); }) {}
@@ -141,6 +148,9 @@ class Prefs::Checkpointer {
     }
     wake_.notify_one();
   }
+  // The main thread's hold on the database while it writes or checkpoints.
+  std::unique_lock<std::mutex> tryTurn() { return std::unique_lock(turn_, std::try_to_lock); }
+  std::unique_lock<std::mutex> waitTurn() { return std::unique_lock(turn_); }
 
  private:
   void run() {
@@ -152,31 +162,38 @@ class Prefs::Checkpointer {
         if (stop_) break;
         pending_ = false;
       }
+      std::lock_guard turn(turn_);
       // Opened on first need so a short session never touches the file from here. Failures
       // stay silent: the main thread checkpoints by itself once the log grows too long.
-      if (!db && sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        db = nullptr;
+      if (!db) {
+        if (sqlite3_open_v2(file_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+          sqlite3_close_v2(db);
+          db = nullptr;
+          continue;
+        }
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        // A fresh connection does not know the file is in WAL mode until it has read it, and
+        // its checkpoints do nothing till then.
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+      }
+      int logPages = 0;
+      int copied = 0;
+      if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied) != SQLITE_OK ||
+          logPages <= 0 || copied < logPages)
         continue;
+      // All copied: the next write starts the log over (and syncs its header) here. The user
+      // version is written back as it is, which rewrites one page with the same bytes.
+      sqlite3_stmt* st = nullptr;
+      if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+          sqlite3_step(st) == SQLITE_ROW) {
+        const std::string rewrite = "PRAGMA user_version=" + std::to_string(sqlite3_column_int(st, 0));
+        sqlite3_finalize(st);
+        st = nullptr;
+        sqlite3_exec(db, rewrite.c_str(), nullptr, nullptr, nullptr);
       }
-      sqlite3_busy_timeout(db, kBusyTimeoutMs);
-      // The log starts over only once a checkpoint has copied all of it; commits landing
-      // during one leave a tail, so go again for the tail (a few short rounds at most at
-      // frame rate).
-      for (int round = 0; round < 8 && !stopping(); ++round) {
-        int logPages = 0;
-        int copied = 0;
-        if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &logPages, &copied) != SQLITE_OK ||
-            copied >= logPages)
-          break;
-      }
+      sqlite3_finalize(st);
     }
     sqlite3_close_v2(db);
-  }
-
-  bool stopping() {
-    std::lock_guard lock(mutex_);
-    return stop_;
   }
 
   const fs::path file_;
@@ -184,6 +201,7 @@ class Prefs::Checkpointer {
   std::condition_variable wake_;
   bool pending_ = false;
   bool stop_ = false;
+  std::mutex turn_;     // held by whoever uses the database file
   std::thread thread_;  // last: starts once the members above exist
 };
 
@@ -209,7 +227,11 @@ struct Prefs::Db {
 Prefs::Prefs() = default;
 
 Prefs::~Prefs() {
-  if (dirty()) commit();
+  if (dirty() && db_) {
+    std::unique_lock<std::mutex> turn;
+    if (checkpointer_) turn = checkpointer_->waitTurn();
+    commitToDb(true);
+  }
   if (gCurrent == this) gCurrent = nullptr;
   // The helper's connection goes first, so closing ours (the last) folds the log back in
   // and removes it.
@@ -699,12 +721,20 @@ bool Prefs::dirty() const { return clearAll_ || !dirtyList_.empty(); }
 
 bool Prefs::commit() {
   if (!dirty()) return true;
-  if (db_ && !commitToDb(false)) return false;
+  if (db_) {
+    // A frame commit never waits for the helper's checkpoint: it stays pending for the
+    // next frame, quietly, since nothing failed.
+    std::unique_lock<std::mutex> turn;
+    if (checkpointer_ && !(turn = checkpointer_->tryTurn()).owns_lock()) return false;
+    if (!commitToDb(false)) return false;
+  }
   settle();
   return true;
 }
 
 bool Prefs::flush() {
+  std::unique_lock<std::mutex> turn;
+  if (checkpointer_) turn = checkpointer_->waitTurn();
   if (dirty()) {
     if (db_ && !commitToDb(true)) return false;
     settle();

@@ -9,8 +9,9 @@
 // kill loses at most the writes since the last commit and never corrupts the file.
 //
 // Main thread only: the API has no locking. A file store runs one helper thread of its
-// own, which folds the write-ahead log back into the file; that takes fsyncs, which must
-// not land on a frame. Do not fork while a file store is open.
+// own, which folds the write-ahead log back into the file and starts the log over; both
+// take fsyncs, which must not land on a frame, so a commit() that meets the helper at work
+// is put off to the next call instead of waiting. Do not fork while a file store is open.
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -60,15 +61,21 @@ class Prefs {
   void deleteKey(std::string_view key);     // all types of the key
   void deleteAll();
 
-  // Writes every change since the last successful commit in one transaction. On failure
-  // the changes stay pending for the next call and false is returned. Cheap when nothing
-  // changed, so it can run every frame.
+  // Writes every change since the last successful commit in one transaction, into the
+  // write-ahead log (seen by any new connection once this returns true; no fsync). On
+  // failure the changes stay pending for the next call and false is returned; so too,
+  // without a message, while the helper thread folds the log (a few milliseconds every few
+  // hundred commits). Cheap when nothing changed, so it can run every frame.
   bool commit();
   // A commit that must land now (the app is paused or quits): always tried, whatever the
-  // retry pacing of a failing disk, and the write-ahead log is folded back into the file
-  // afterwards so it takes no space while the game is away.
+  // retry pacing of a failing disk or the helper's work (it waits for that), and the
+  // write-ahead log is folded back into the file afterwards so it takes no space while the
+  // game is away.
   bool flush();
   bool dirty() const;
+  // The last commit that tried the file could not write it (a full or failing disk). A
+  // commit put off while the helper thread folds the log is not a failure.
+  bool failing() const { return failing_; }
   // Loaded from a file that cannot be written: changes live in memory only.
   bool readOnly() const { return readOnly_; }
 

@@ -51,6 +51,12 @@ GameObject* GameObject::root() {
   return o;
 }
 
+namespace {
+std::uint64_t gHierarchyClock = 0;  // counts every change of parent in the process
+}  // namespace
+
+std::uint64_t GameObject::hierarchyVersion() { return gHierarchyClock; }
+
 void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
   if (parent == parent_) return;
   for (GameObject* p = parent; p; p = p->parent_)
@@ -67,6 +73,7 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  ++gHierarchyClock;
   if (worldPositionStays) {
     if (parent_) {
       const Quat pr = parent_->rotation();
@@ -128,9 +135,11 @@ void GameObject::invalidatePose() {
 }
 
 std::uint64_t GameObject::poseVersion() const {
-  std::uint64_t v = poseStamp_;
-  for (const GameObject* p = parent_; p; p = p->parent_) v = std::max(v, p->poseStamp_);
-  return v;
+  if (poseDirty_ & kVersionDirty) {
+    chainStamp_ = parent_ ? std::max(poseStamp_, parent_->poseVersion()) : poseStamp_;
+    poseDirty_ &= static_cast<std::uint8_t>(~kVersionDirty);
+  }
+  return chainStamp_;
 }
 
 void GameObject::setLocalPosition(const Vec3& p) {
@@ -187,9 +196,12 @@ void GameObject::setRotation(const Quat& q) {
   markPoseDirty();
 }
 void GameObject::setEulerAngles(const Vec3& d) { setRotation(eulerDegrees(d)); }
+// One change stamp for both: a body written back by physics or an agent's step moves
+// its subtree once.
 void GameObject::setPositionAndRotation(const Vec3& p, const Quat& q) {
-  setPosition(p);
-  setRotation(q);
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+  localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+  markPoseDirty();
 }
 
 Vec3 GameObject::transformPoint(const Vec3& p) const { return Vec3(localToWorld() * Vec4(p, 1.0f)); }

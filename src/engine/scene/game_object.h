@@ -90,6 +90,9 @@ class GameObject : public Object {
   // newest change stamp of the object and its parents, so a move of a root need not touch
   // every object below it to be seen.
   std::uint64_t poseVersion() const;
+  // Rises whenever any object anywhere changes parent, so a cached answer to "is this still
+  // below that?" can be kept until then.
+  static std::uint64_t hierarchyVersion();
 
   // --- behaviours ---
   template <class T, class... Args>
@@ -147,12 +150,15 @@ class GameObject : public Object {
   // World pose caches, each recomputed from the parent's on first use after a change. A
   // dirty object's descendants are all dirty too (a child is only cleaned through its
   // parent), so invalidating stops at a subtree that is already dirty.
-  enum : std::uint8_t { kMatrixDirty = 1, kRotationDirty = 2, kScaleDirty = 4, kAllDirty = 7 };
+  // The newest stamp along the parent chain is cached the same way, so the physics sync
+  // reads it without walking up the tree.
+  enum : std::uint8_t { kMatrixDirty = 1, kRotationDirty = 2, kScaleDirty = 4, kVersionDirty = 8, kAllDirty = 15 };
   mutable Mat4 localToWorld_{1.0f};
   mutable Quat worldRotation_{1, 0, 0, 0};
   mutable Vec3 worldScale_{1.0f};
   mutable std::uint8_t poseDirty_ = kAllDirty;
   std::uint64_t poseStamp_ = 0;
+  mutable std::uint64_t chainStamp_ = 0;
 
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
 };

@@ -135,6 +135,41 @@ TEST_F(QueryTest, ALoneColliderOnAnAnimatedBoneOfABodyIsHitWhereTheBoneIs) {
   EXPECT_NEAR(hit.distance, 8.0f - 0.15f, kTol);
 }
 
+// A hit zone whose bone is handed from one body to another, directly or through its
+// parent bone, is hit as part of the new body, and where that body now is, though the
+// bone itself did not change its own pose.
+TEST_F(QueryTest, AHitZoneHandedToAnotherBodyGoesWithIt) {
+  auto makeBody = [&](const char* name, const Vec3& at) {
+    GameObject* o = world.createObject(name);
+    o->setPosition(at);
+    o->addComponent<engine::Rigidbody>()->isKinematic = true;
+    box(std::string(name) + "Torso", at + Vec3(0, 0, 1), Vec3(1), o);
+    return o;
+  };
+  GameObject* a = makeBody("A", Vec3(0, 0, 5));
+  GameObject* b = makeBody("B", Vec3(10, 0, 5));
+  GameObject* arm = world.createObject("Arm", a);
+  arm->setLocalPosition(Vec3(3, 0, 0));
+  GameObject* hand = box("Hand", Vec3(3, 0, 5), Vec3(0.4f), arm);
+  steps(1);
+  RaycastHit hit;
+  ASSERT_TRUE(physics.raycast(Vec3(3, 0, 0), Vec3(0, 0, 1), 20.0f, hit));
+  ASSERT_EQ(hit.gameObject, hand);
+  EXPECT_EQ(hit.rigidbody, a->getComponent<engine::Rigidbody>());
+
+  arm->setParent(b, false);  // the arm keeps its local pose: 3 m right of B
+  steps(1);
+  ASSERT_TRUE(physics.raycast(Vec3(13, 0, 0), Vec3(0, 0, 1), 20.0f, hit));
+  EXPECT_EQ(hit.gameObject, hand);
+  EXPECT_EQ(hit.rigidbody, b->getComponent<engine::Rigidbody>());
+  b->setPosition(Vec3(10, 0, 8));
+  steps(1);
+  ASSERT_TRUE(physics.raycast(Vec3(13, 0, 0), Vec3(0, 0, 1), 20.0f, hit));
+  EXPECT_EQ(hit.gameObject, hand);
+  EXPECT_NEAR(hit.distance, 8.0f - 0.2f, kTol);
+  EXPECT_EQ(hit.rigidbody, b->getComponent<engine::Rigidbody>());
+}
+
 TEST_F(QueryTest, RayStartingInsideAColliderPassesOutOfIt) {
   // The weapon's ray starts inside the player's own capsule.
   engine::CharacterController* cc = player(Vec3(0));

@@ -35,7 +35,10 @@ std::string slotKey(int n) { return std::string("k").append(std::to_string(n % k
     p->setFloat("half", static_cast<float>(n) * 0.5f);
     p->setInt(slotKey(n), n);
     if (n % 5 == 0) p->deleteKey(slotKey(n + kSlots / 2));
-    if (!p->commit()) _exit(3);
+    if (!p->commit()) {
+      if (p->failing()) _exit(3);
+      continue;  // put off while the store's helper folds the log: lands with the next frame
+    }
     if (write(out, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) _exit(4);
   }
 }

@@ -5,12 +5,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/prefs/prefs.h"
@@ -262,13 +266,63 @@ TEST(Prefs, LogStaysBoundedUnderManyCommits) {
   constexpr int kCommits = 8000;  // one page each: 32 MB of log if nothing folded it back
   for (int i = 1; i <= kCommits; ++i) {
     p->setInt("frame", i);
-    ASSERT_TRUE(p->commit());
+    ASSERT_TRUE(p->commit() || !p->failing());  // put off while the helper folds the log
   }
   const auto wal = std::filesystem::path(file.string() + "-wal");
   ASSERT_TRUE(std::filesystem::exists(wal));
   EXPECT_LT(std::filesystem::file_size(wal), 20u << 20);
   p.reset();
   EXPECT_EQ(Prefs::open(file)->getInt("frame"), kCommits);
+}
+
+// The int stored under `key` as a connection of its own sees the file now, or -1.
+int storedInt(const std::filesystem::path& file, const char* key) {
+  sqlite3* db = nullptr;
+  int value = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT value FROM prefs WHERE key = ?1 AND type = 'int'", -1, &st, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_text(st, 1, key, -1, SQLITE_STATIC);
+      if (sqlite3_step(st) == SQLITE_ROW) value = sqlite3_column_int(st, 0);
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return value;
+}
+
+// At a frame pace the store's helper thread folds the log back into the file and starts it
+// over, so the log stays near the size that wakes the helper (about 4 MB) rather than the
+// size at which the main thread would fold it itself (16 MB). A commit that meets the
+// helper at work is put off, not failed; one that returns true is in the file for any new
+// connection; and whatever was put off lands by the time the store closes.
+TEST(Prefs, HelperFoldsTheLogWhileFrameCommitsGoOn) {
+  TempDir dir;
+  const auto file = dir / "prefs.db";
+  auto p = Prefs::open(file);
+  for (int k = 0; k < 200; ++k) p->setInt("key" + std::to_string(k), 0);
+  ASSERT_TRUE(p->commit());
+  const auto wal = std::filesystem::path(file.string() + "-wal");
+  constexpr int kFrames = 1500;  // about 4500 pages of log
+  std::uintmax_t largest = 0;
+  int putOff = 0;
+  for (int i = 1; i <= kFrames; ++i) {
+    for (int k = 0; k < 10; ++k) p->setInt("key" + std::to_string(k * 17), i);
+    if (p->commit()) {
+      if (i % 100 == 0) ASSERT_EQ(storedInt(file, "key0"), i) << "frame " << i;
+    } else {
+      ASSERT_FALSE(p->failing());
+      ++putOff;
+    }
+    std::error_code ec;
+    largest = std::max(largest, std::filesystem::file_size(wal, ec));
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  EXPECT_LT(largest, 2000u * 4096u) << putOff << " commits were put off";
+  p.reset();
+  p = Prefs::open(file);
+  for (int k = 0; k < 10; ++k) EXPECT_EQ(p->getInt("key" + std::to_string(k * 17)), kFrames);
 }
 
 TEST(Prefs, UnusableLocationFallsBackToMemory) {

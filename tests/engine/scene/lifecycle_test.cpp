@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,40 @@ TEST_F(LifecycleTest, TransformTreeComposesAndReparentingKeepsWorldPose) {
   c->setEulerAngles({-20, 135, 0});
   EXPECT_NEAR(c->eulerAngles().x, 340.0f, 1e-3);
   EXPECT_NEAR(c->eulerAngles().y, 135.0f, 1e-3);
+}
+
+// The pose version is what the physics sync trusts: it must rise for an object whenever
+// anything above it moves or it changes parent, also once it has been read (and cached),
+// and stay put while nothing on its chain changes. setPositionAndRotation is one change.
+TEST_F(LifecycleTest, PoseVersionRisesWithAnyChangeAlongTheParentChain) {
+  auto* root = world.createObject("Root");
+  auto* bone = world.createObject("Bone", root);
+  auto* tip = world.createObject("Tip", bone);
+  auto* other = world.createObject("Other");
+  std::uint64_t seen = tip->poseVersion();
+  EXPECT_EQ(tip->poseVersion(), seen) << "read twice with nothing changed";
+  const std::function<void()> changes[] = {
+      [&] { root->setPosition({1, 0, 0}); },
+      [&] { bone->setLocalRotation(engine::Quat(0.9f, 0.1f, 0, 0)); },
+      [&] { root->setLocalScale({2, 2, 2}); },
+      [&] { tip->setLocalPosition({0, 1, 0}); },
+      [&] { bone->setParent(other); },
+      [&] { other->setPositionAndRotation({0, 0, 3}, engine::Quat(1, 0, 0, 0)); },
+  };
+  for (std::size_t i = 0; i < std::size(changes); ++i) {
+    (void)bone->poseVersion();  // the middle of the chain cached first
+    changes[i]();
+    const std::uint64_t now = tip->poseVersion();
+    EXPECT_GT(now, seen) << "change " << i;
+    EXPECT_EQ(tip->poseVersion(), now) << "change " << i;
+    seen = now;
+  }
+  const engine::Vec3 at = tip->position();
+  other->setPosition(other->position() + engine::Vec3(0, 0, 1));
+  EXPECT_NEAR(tip->position().z, at.z + 1.0f, 1e-4) << "the tip rides on Other now";
+  seen = tip->poseVersion();
+  root->setPosition({5, 0, 0});
+  EXPECT_EQ(tip->poseVersion(), seen) << "its old root is no longer above it";
 }
 
 namespace {
