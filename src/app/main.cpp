@@ -1,4 +1,8 @@
 // rotline: the game's program. Headless runs step the same scenes with a fixed frame time.
+// main is SDL's entry point (SDL_main.h): on Android the same code is the shared library that
+// SDL's activity loads and calls; on a desktop it stays the program's own main.
+#include <SDL_main.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -9,6 +13,7 @@
 #include "app/windowed.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
+#include "engine/platform/platform.h"
 #include "game/progression/iso_time.h"
 
 namespace {
@@ -36,7 +41,7 @@ int runHeadless(app::Session& session, const app::Options& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char* argv[]) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto options = app::parseOptions(args, error);
@@ -62,6 +67,8 @@ int main(int argc, char** argv) {
     std::printf("%s\n", session.store().toJson().c_str());
     return 0;
   }
+  // Going to the background or being terminated commits the store at once.
+  const engine::platform::StoreCommitWatch storeWatch(session.store());
   if (!session.start(error)) return fail(error, 1);
   if (options->headless) {
     if (options->screenshot) return fail("--screenshot needs the window: drop --headless", 2);

@@ -90,7 +90,7 @@ Runs the game. With no options it opens a window and starts at the first scene.
   --mode M              stage, survival or bonus: the mode of the next session
   --seed S              seed of the random source (default 1)
   --data-dir DIR        where the preferences store lives (default: the per-user
-                        data folder)
+                        data folder, ~/.local/share/rotline/ on Linux)
   --print-prefs         print the whole store as one JSON object and exit; only
                         reads (a missing or corrupt store is reported, exit 1)
   --set-pref T:KEY=V    write to the store before the first scene loads; T is int,

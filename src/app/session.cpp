@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/services.h"
 #include "engine/input/input.h"
+#include "engine/platform/platform.h"
 #include "engine/render/ui_bridge.h"
 #include "engine/scene/scene_manager.h"
 #include "engine/ui/ui_system.h"
@@ -23,15 +24,7 @@
 
 namespace app {
 
-std::string defaultDataDir() {
-  if (char* p = SDL_GetPrefPath("", "rotline")) {
-    std::string s = p;
-    SDL_free(p);
-    return s;
-  }
-  const char* home = std::getenv("HOME");
-  return std::string(home ? home : ".") + "/.local/share/rotline";
-}
+std::string defaultDataDir() { return engine::platform::dataFolder().string(); }
 
 Session::Session(const Options& options) : options_(options) {}
 

@@ -1,5 +1,7 @@
 #include "app/windowed.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 
 #include "app/input_bridge.h"
@@ -34,6 +36,13 @@ int runWindowed(Session& session, const Options& o) {
     std::fprintf(stderr, "rotline: cannot start the renderer: %s\n", error.c_str());
     return 1;
   }
+
+  // A phone whose GL context was lost while away hands over a new one on resume.
+  engine::platform::FunctionSink contextReset([&](const SDL_Event& e) {
+    if (e.type != SDL_RENDER_DEVICE_RESET) return;
+    if (!renderer->restoreGpuResources()) window->requestQuit();
+  });
+  window->addEventSink(&contextReset);
 
   engine::World& world = session.world();
   InputBridge input(world, *window);

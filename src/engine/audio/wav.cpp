@@ -3,7 +3,9 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
 
 namespace engine::audio {
@@ -69,9 +71,11 @@ std::optional<WavData> readWav(const std::filesystem::path& path, std::string* e
     if (error) *error = path.string() + ": " + why;
     return std::nullopt;
   };
-  std::ifstream f(path, std::ios::binary);
-  if (!f) return failWith("cannot open");
-  const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  // Through the asset reader: recorded clips ship among the assets (an APK's on a phone).
+  std::string why;
+  const auto read = readAssetAt(path.string(), &why);
+  if (!read) return failWith(why);
+  const std::string_view bytes(*read);
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
     return failWith("not a RIFF/WAVE file");
 
@@ -81,7 +85,7 @@ std::optional<WavData> readWav(const std::filesystem::path& path, std::string* e
   std::size_t dataSize = 0;
   std::size_t pos = 12;
   while (pos + 8 <= bytes.size()) {
-    const unsigned char* chunk = bytes.data() + pos;
+    const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data()) + pos;
     std::size_t size = get32(chunk + 4);
     const std::size_t avail = bytes.size() - pos - 8;
     if (std::memcmp(chunk, "fmt ", 4) == 0) {

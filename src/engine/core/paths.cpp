@@ -20,6 +20,9 @@ void setAssetRoot(const std::filesystem::path& root) { overrideRoot() = root; }
 std::filesystem::path assetRoot() {
   if (!overrideRoot().empty()) return overrideRoot();
   if (const char* env = std::getenv("ROTLINE_ASSETS"); env && *env) return env;
+#ifdef __ANDROID__
+  return {};
+#else
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
@@ -28,6 +31,7 @@ std::filesystem::path assetRoot() {
     }
   }
   return ROTLINE_SOURCE_ASSETS;
+#endif
 }
 
 }  // namespace engine

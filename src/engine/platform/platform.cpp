@@ -1,6 +1,7 @@
 #include "engine/platform/platform.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
@@ -79,16 +80,40 @@ void setClockOverride(std::optional<std::int64_t> unixSeconds) { clockOverride()
 
 // ---- data folder ----
 
-std::filesystem::path prefPath(const std::string& organisation, const std::string& application) {
-  if (char* p = SDL_GetPrefPath(organisation.c_str(), application.c_str())) {
+std::filesystem::path dataFolder() {
+  if (char* p = SDL_GetPrefPath("", "rotline")) {
     std::filesystem::path out(p);
     SDL_free(p);
     return out;
   }
+  const std::string why = SDL_GetError();
   std::error_code ec;
-  const auto here = std::filesystem::current_path(ec);
-  log::warn("platform", std::string("no per-user data folder (") + SDL_GetError() + "); using " + here.string());
-  return here;
+  std::filesystem::path out;
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    out = std::filesystem::path(home) / ".local/share/rotline/";
+    std::filesystem::create_directories(out, ec);
+  }
+  if (out.empty() || ec) out = std::filesystem::current_path(ec);
+  log::warn("platform", "no per-user data folder from SDL (" + why + "); using " + out.string());
+  return out;
+}
+
+// ---- the store on backgrounding ----
+
+StoreCommitWatch::StoreCommitWatch(Prefs& store) : store_(store) {
+  SDL_AddEventWatch(&StoreCommitWatch::onEvent, this);
+}
+
+StoreCommitWatch::~StoreCommitWatch() { SDL_DelEventWatch(&StoreCommitWatch::onEvent, this); }
+
+int StoreCommitWatch::onEvent(void* self, SDL_Event* event) {
+  if (event->type != SDL_APP_WILLENTERBACKGROUND && event->type != SDL_APP_TERMINATING) return 1;
+  auto* watch = static_cast<StoreCommitWatch*>(self);
+  const bool ok = watch->store_.flush();
+  watch->commits_.fetch_add(1);
+  log::info("platform", std::string(event->type == SDL_APP_TERMINATING ? "terminating" : "going to the background") +
+                            (ok ? ": store committed" : ": the store could not be committed"));
+  return 1;
 }
 
 // ---- controllers, rumble, services ----

@@ -1,7 +1,8 @@
 #pragma once
 // Device services for the app and the game: real frame time, the local clock, the per-user
-// data folder, and the device side of engine::services (open address, vibration, quit)
-// which the window installs while it exists. All of it works with no window (headless).
+// data folder and the store's commit on backgrounding, and the device side of engine::services (open address,
+// vibration, quit) which the window installs while it exists. All of it works with no window (headless).
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,9 @@
 #include <string>
 
 #include "engine/core/services.h"
+#include "engine/prefs/prefs.h"
+
+union SDL_Event;
 
 namespace engine::platform {
 
@@ -51,9 +55,33 @@ LocalDateTime localNow();
 void setClockOverride(std::optional<std::int64_t> unixSeconds);
 LocalDateTime localTimeAt(std::int64_t unixSeconds);
 
-// The per-user folder for the preferences store (SDL's pref path), created if missing;
-// falls back to the working directory with a log line when the platform has none.
-std::filesystem::path prefPath(const std::string& organisation = "Rotline", const std::string& application = "Rotline");
+// The game's one per-user data folder, where the preferences store lives: SDL's pref path
+// for "rotline" with no organisation ($XDG_DATA_HOME/rotline/ on Linux, the app's internal
+// storage on Android), created if missing. Without one it falls back, with a log line, to
+// ~/.local/share/rotline/ and then the working directory. The name must not change: stored
+// progress would be left behind.
+std::filesystem::path dataFolder();
+
+// Commits the store (a flush) from an SDL event watch the moment the system says the app is
+// going to the background or being terminated. A watch runs as SDL sends the event, before the
+// game's loop sees it: a phone stops that loop while the app is away (and may kill it then),
+// so the loop's own pause handling can come too late. SDL sends the background event on the
+// game's thread; the terminating one comes from the activity's thread while the game's is
+// held in its pause. Removed when destroyed.
+class StoreCommitWatch {
+ public:
+  explicit StoreCommitWatch(Prefs& store);
+  ~StoreCommitWatch();
+  StoreCommitWatch(const StoreCommitWatch&) = delete;
+  StoreCommitWatch& operator=(const StoreCommitWatch&) = delete;
+  // Commits made by the watch so far.
+  int commits() const { return commits_.load(); }
+
+ private:
+  static int onEvent(void* self, SDL_Event* event);
+  Prefs& store_;
+  std::atomic<int> commits_{0};
+};
 
 // The game calls engine::services (it works headless too); these are the same calls for
 // app code that thinks of them as the platform's.

@@ -19,6 +19,8 @@ class Program {
   GLuint id() const { return id_; }
   GLint uniform(const char* n) const { return glGetUniformLocation(id_, n); }
   void use() const { glUseProgram(id_); }
+  // Lets go of the program without a GL call, for a context that is gone.
+  void forget() { id_ = 0; }
 
  private:
   GLuint id_ = 0;

@@ -1183,6 +1183,37 @@ bool Renderer::screenshot(const std::filesystem::path& path) {
   return true;
 }
 
+// ---- a lost context ----
+
+void Renderer::releaseGpuResources() {
+  Impl& d = *impl_;
+  const bool live = d.hasContext;
+  d.destroy();
+  for (gl::Program* p : {&d.meshProgram, &d.depthProgram, &d.skyProgram, &d.particleProgram, &d.decalProgram,
+                         &d.lineProgram, &d.uiProgram}) {
+    if (live && p->id()) glDeleteProgram(p->id());
+    p->forget();
+  }
+}
+
+bool Renderer::restoreGpuResources(std::string* error) {
+  // What is left belongs to the old context: forgotten, never freed in the new one, where the
+  // same names may already mean something else.
+  impl_->hasContext = false;
+  releaseGpuResources();
+  auto fresh = std::make_unique<Impl>();
+  fresh->options = impl_->options;
+  impl_ = std::move(fresh);
+  std::string why;
+  if (!impl_->init(why)) {
+    log::error("render", "renderer not restored in the new GL context: " + why);
+    if (error) *error = why;
+    return false;
+  }
+  log::info("render", "GPU resources rebuilt in a new GL context");
+  return true;
+}
+
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 Vec2 Renderer::drawableSize() const { return impl_->size; }
 

@@ -90,6 +90,15 @@ class Renderer {
   const RenderStats& stats() const;
   Vec2 drawableSize() const;
 
+  // The GL context can be lost (a phone's resume may hand over a new one). Before a context
+  // is dropped on purpose, releaseGpuResources() frees what the renderer made in it. Once a
+  // new context is current, restoreGpuResources() forgets whatever is left of the old one
+  // (without a GL call: its names mean nothing now) and builds the programs, buffers, shadow
+  // map and interface atlas again; meshes upload again as they are drawn. False, with the
+  // reason, when the new context cannot run the renderer. Nothing is drawn in between.
+  void releaseGpuResources();
+  bool restoreGpuResources(std::string* error = nullptr);
+
  private:
   Renderer();
   struct Impl;

@@ -1,11 +1,10 @@
 #include "engine/render/sprite_images.h"
 
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <vector>
 
 #include <stb_image.h>
+
+#include "engine/core/assets.h"
 
 namespace engine::render {
 
@@ -14,17 +13,19 @@ Image readImageFile(const std::filesystem::path& file, std::string* error) {
     if (error) *error = why;
     return Image{};
   };
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return fail("no such file");
-  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (bytes.empty()) return fail("the file is empty");
+  std::string why;
+  const auto read = readAssetAt(file.string(), &why);
+  if (!read) return fail(why);
+  const auto* data = reinterpret_cast<const stbi_uc*>(read->data());
+  const int size = static_cast<int>(read->size());
+  if (size == 0) return fail("the file is empty");
   int w = 0, h = 0, channels = 0;
-  if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels))
+  if (!stbi_info_from_memory(data, size, &w, &h, &channels))
     return fail(std::string("not a picture (") + stbi_failure_reason() + ")");
   if (w < 1 || h < 1 || w > 1024 || h > 1024)
     return fail(std::to_string(w) + "x" + std::to_string(h) + " pixels; at most 1024 a side");
-  std::unique_ptr<stbi_uc, void (*)(void*)> px(
-      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &channels, 4), stbi_image_free);
+  std::unique_ptr<stbi_uc, void (*)(void*)> px(stbi_load_from_memory(data, size, &w, &h, &channels, 4),
+                                               stbi_image_free);
   if (!px) return fail(std::string("broken picture (") + stbi_failure_reason() + ")");
   Image img;
   img.width = w;

@@ -10,8 +10,9 @@
 
 namespace engine::render {
 
-// The file's pixels as straight-alpha RGBA; empty, with the reason in error, when it is
-// missing, not a picture stb_image reads, or over 1024 pixels a side.
+// The file's pixels as straight-alpha RGBA, read through the asset reader (engine/core/assets.h)
+// at `file` as it stands (callers join the asset root); empty, with the reason in error, when
+// it is missing, not a picture stb_image reads, or over 1024 pixels a side.
 Image readImageFile(const std::filesystem::path& file, std::string* error = nullptr);
 
 // Defines `name` as the picture in `file`, at the file's size. False, with nothing defined

@@ -4,13 +4,12 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 #include <unordered_map>
 
 #include <imgui.h>
 
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/render/sprite_atlas.h"
 
@@ -41,12 +40,22 @@ struct UiPainter::Impl {
 };
 
 namespace {
-bool readFile(const std::string& path, std::vector<char>& out) {
-  std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
-  std::ifstream in(path, std::ios::binary);
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return out.size() > 1024;
+// A font file through the asset reader; false with the reason when it is missing or too
+// short to be a font.
+bool readFont(const std::string& path, std::vector<char>& out, std::string& why) {
+  out.clear();
+  if (path.empty()) {
+    why = "no font file given";
+    return false;
+  }
+  const auto bytes = readAsset(path, &why);
+  if (!bytes) return false;
+  if (bytes->size() <= 1024) {
+    why = "too short to be a font (" + std::to_string(bytes->size()) + " bytes)";
+    return false;
+  }
+  out.assign(bytes->begin(), bytes->end());
+  return true;
 }
 ImVec2 iv(Vec2 v) { return {v.x, v.y}; }
 }  // namespace
@@ -72,8 +81,11 @@ bool UiPainter::buildAtlas(const UiFontOptions& options, std::string& error,
   std::vector<float> sizes = options.sizes.empty() ? std::vector<float>{22.0f} : options.sizes;
   std::sort(sizes.begin(), sizes.end());
   for (int style = 0; style < 2; ++style) {
-    const bool haveFile = readFile(*paths[style], impl_->fontData[style]);
-    if (!haveFile) log::warn("render", "font file \"" + *paths[style] + "\" not found; using the built-in font");
+    std::string why;
+    const bool haveFile = readFont(*paths[style], impl_->fontData[style], why);
+    if (!haveFile)
+      log::warn("render", "font " + (paths[style]->empty() ? std::string("(none)") : assetLocation(*paths[style])) +
+                              ": " + why + "; text uses the built-in font");
     for (float size : sizes) {
       ImFontConfig cfg;
       cfg.OversampleH = size <= 24.0f ? 2 : 1;

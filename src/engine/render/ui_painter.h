@@ -25,10 +25,11 @@ enum class VAlign { Top, Middle, Bottom };
 enum class FillMethod { Horizontal, Vertical, Radial };
 
 struct UiFontOptions {
-  // DejaVu Sans by default; phones bundle the file with the app. A missing file falls back to
-  // ImGui's built-in font with a log line.
-  std::string regularPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-  std::string boldPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  // DejaVu Sans, shipped in assets/fonts/ (its licence beside it) and read through the asset
+  // reader: a path relative to the asset root, or absolute. A missing file falls back to
+  // ImGui's built-in font with a log line naming it.
+  std::string regularPath = "fonts/DejaVuSans.ttf";
+  std::string boldPath = "fonts/DejaVuSans-Bold.ttf";
   // Pixel sizes baked into the atlas; text at other sizes scales the nearest larger one.
   std::vector<float> sizes{15, 22, 32, 46, 66, 96};
 };

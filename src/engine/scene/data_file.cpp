@@ -1,14 +1,12 @@
 #include "engine/scene/data_file.h"
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/paths.h"
+#include "engine/core/assets.h"
 
 namespace engine {
 namespace {
@@ -239,23 +237,15 @@ json parseDataText(std::string_view text, const std::string& file) {
 std::shared_ptr<const json> loadDataFile(const std::string& relativePath) {
   auto& cache = fileCache();
   if (auto it = cache.find(relativePath); it != cache.end()) return it->second;
-  const auto full = assetRoot() / relativePath;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(full, ec))
-    throw DataError(relativePath, "", "no such file (" + full.string() + ")");
-  std::ifstream in(full, std::ios::binary);
-  if (!in.is_open()) throw DataError(relativePath, "", "cannot read " + full.string());
-  std::stringstream ss;
-  ss << in.rdbuf();
-  auto shared = std::make_shared<const json>(parseDataText(ss.str(), relativePath));
+  std::string why;
+  const auto text = readAsset(relativePath, &why);
+  if (!text) throw DataError(relativePath, "", why + " (" + assetLocation(relativePath) + ")");
+  auto shared = std::make_shared<const json>(parseDataText(*text, relativePath));
   cache.emplace(relativePath, shared);
   return shared;
 }
 
-bool dataFileExists(const std::string& relativePath) {
-  std::error_code ec;
-  return std::filesystem::is_regular_file(assetRoot() / relativePath, ec);
-}
+bool dataFileExists(const std::string& relativePath) { return assetExists(relativePath); }
 
 void clearDataFileCache() { fileCache().clear(); }
 

@@ -213,12 +213,13 @@ TEST(LocalClock, DatesAndDayNumbersFollowTheLocalCalendar) {
   EXPECT_GT(localNow().year, 2023);
 }
 
-TEST(PrefPath, IsAWritableFolderUnderTheUsersDataHome) {
+TEST(DataFolder, IsTheWritableRotlineFolderUnderTheUsersDataHome) {
   testing_support::TempDir home;
   setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-  const auto path = prefPath("RotlineTest", "Prefs");
+  const auto path = dataFolder();
   unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(path.string().rfind(home.path().string(), 0), 0u) << path;
+  // The folder the store has always lived in: a new name would leave progress behind.
+  EXPECT_EQ(path, home.path() / "rotline/");
   EXPECT_TRUE(std::filesystem::is_directory(path));
   std::ofstream(path / "probe.txt") << "ok";
   EXPECT_TRUE(std::filesystem::exists(path / "probe.txt"));
