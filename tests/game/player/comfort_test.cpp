@@ -1,10 +1,14 @@
 // The comfort settings in play: the field of view reaches the player camera (and its aim zoom
-// keeps its proportion), head bob off keeps the head holder still while walking, and screen
-// shake off keeps the weapon model from jolting on a shot without changing the game's random
-// sequence.
+// keeps its proportion), head bob off keeps the head holder still while walking, screen shake
+// off keeps the weapon model from jolting on a shot without changing the game's random
+// sequence, and the gyro turns the player only while it is switched on and no panel shows.
 #include <gtest/gtest.h>
 
 #include "../weapons/weapon_fixture.h"
+#include "engine/input/gyro.h"
+#include "engine/input/input.h"
+#include "engine/ui/modal.h"
+#include "game/player/player_rotate.h"
 #include "game/state/comfort_settings.h"
 #include "game/state/game_configuration.h"
 
@@ -99,6 +103,43 @@ TEST(Comfort, ShakeOffStillsTheWeaponKickAndLeavesTheRandomSequenceAlone) {
   EXPECT_GT(onJolt, 0.005f);
   EXPECT_FLOAT_EQ(offJolt, 0.0f);
   EXPECT_EQ(onNext, offNext) << "the shot drew the same numbers";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Comfort, TheGyroTurnsThePlayerOnlyWhileItsSettingIsOnAndNoPanelShows) {
+  Armed a;
+  a.SetUp();
+  a.armAndSettle();
+  auto& gyro = a.world.system<engine::Input>().addSource<engine::Gyro>();
+  game::playerrotate* body = a.player->getComponent<game::playerrotate>();
+  // The yaw the body gains over half a second of a steady turn to the right.
+  auto turn = [&] {
+    const float before = body->rotationX;
+    for (int i = 0; i < 30; ++i) {
+      gyro.rate(1.0f, 0.0f);
+      a.frames(1);
+    }
+    return body->rotationX - before;
+  };
+  EXPECT_FLOAT_EQ(turn(), 0.0f) << "off by default";
+  CS::setGyro(true);
+  a.frames(1);
+  const float on = turn();
+  EXPECT_GT(on, 1.0f);
+  CS::setGyroSensitivity(2.0f);
+  a.frames(1);
+  EXPECT_NEAR(turn(), 2.0f * on, 0.05f * on) << "its own sensitivity";
+  // A panel (the pause panel is one) holds it back.
+  engine::GameObject* pause = a.world.createObject("Pause");
+  pause->addComponent<engine::ui::Modal>();
+  EXPECT_FLOAT_EQ(turn(), 0.0f);
+  pause->setActive(false);
+  CS::setGyro(false);
+  a.frames(1);
+  EXPECT_FLOAT_EQ(turn(), 0.0f) << "switched off again";
 }
 
 }  // namespace
