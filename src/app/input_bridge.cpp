@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/input/gamepad.h"
+#include "engine/input/gyro.h"
 #include "engine/input/input.h"
 #include "engine/input/keyboard_mouse.h"
 #include "engine/input/sdl_keys.h"
@@ -21,23 +22,37 @@ InputBridge::InputBridge(engine::World& world, engine::platform::Window& window)
   keyboard_ = &input.addSource<engine::KeyboardMouse>();
   gamepad_ = &input.addSource<engine::Gamepad>();
   touch_ = &input.addSource<engine::TouchControls>();
+  gyro_ = &input.addSource<engine::Gyro>();
   const engine::Vec2 size = window.drawableSize();
   touch_->setScreenSize(size.x, size.y);
   ui_ = &world.system<engine::ui::UiInput>();
   window.addEventSink(this);
   window.onResize([this](engine::Vec2 s) { touch_->setScreenSize(s.x, s.y); });
   for (int i = 0; i < SDL_NumJoysticks(); ++i) openController(i);
+  openPhoneGyro();
+}
+
+// A phone's own gyroscope, where it has one (SDL's sensor subsystem; nothing on a desktop).
+void InputBridge::openPhoneGyro() {
+  if (!SDL_WasInit(SDL_INIT_SENSOR) && SDL_InitSubSystem(SDL_INIT_SENSOR) != 0) return;
+  for (int i = 0; i < SDL_NumSensors() && !phoneGyro_; ++i)
+    if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_GYRO) phoneGyro_ = SDL_SensorOpen(i);
 }
 
 InputBridge::~InputBridge() {
   window_.removeEventSink(this);
   for (auto& [id, c] : controllers_) SDL_GameControllerClose(c);
+  if (phoneGyro_) SDL_SensorClose(phoneGyro_);
 }
 
 void InputBridge::openController(int deviceIndex) {
   if (!SDL_IsGameController(deviceIndex)) return;
-  if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex))
+  if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex)) {
     controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
+    // Its gyro reports only once asked for; the Gyro source decides whether it is used.
+    if (SDL_GameControllerHasSensor(c, SDL_SENSOR_GYRO))
+      SDL_GameControllerSetSensorEnabled(c, SDL_SENSOR_GYRO, SDL_TRUE);
+  }
 }
 
 engine::Vec2 InputBridge::toPixels(float nx, float ny) const {
@@ -167,6 +182,16 @@ void InputBridge::onEvent(const SDL_Event& e) {
       [[fallthrough]];
     case SDL_CONTROLLERBUTTONUP:
       gamepad_->button(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);
+      break;
+    case SDL_CONTROLLERSENSORUPDATE:
+      // SDL's gyro axes: x pitch (positive tilts up), y yaw (positive turns left), z roll.
+      if (e.csensor.sensor == SDL_SENSOR_GYRO) gyro_->rate(-e.csensor.data[1], e.csensor.data[0]);
+      break;
+    case SDL_SENSORUPDATE:
+      // A phone held in landscape: turning it left or right is about the screen's long side
+      // (the device's x axis in its natural portrait frame), tilting about its y axis.
+      if (phoneGyro_ && e.sensor.which == SDL_SensorGetInstanceID(phoneGyro_))
+        gyro_->rate(-e.sensor.data[0], e.sensor.data[1]);
       break;
     default:
       break;

@@ -13,6 +13,7 @@ namespace engine {
 class World;
 class KeyboardMouse;
 class Gamepad;
+class Gyro;
 class TouchControls;
 namespace ui {
 class UiInput;
@@ -43,11 +44,14 @@ class InputBridge : public engine::platform::EventSink {
  private:
   engine::Vec2 toPixels(float nx, float ny) const;
   void openController(int deviceIndex);
+  void openPhoneGyro();
 
   engine::World& world_;
   engine::platform::Window& window_;
   engine::KeyboardMouse* keyboard_ = nullptr;
   engine::Gamepad* gamepad_ = nullptr;
+  engine::Gyro* gyro_ = nullptr;
+  SDL_Sensor* phoneGyro_ = nullptr;
   engine::TouchControls* touch_ = nullptr;
   engine::ui::UiInput* ui_ = nullptr;
   std::map<SDL_JoystickID, SDL_GameController*> controllers_;

@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "app/frame_pacer.h"
 #include "app/input_bridge.h"
 #include "app/touch_overlay.h"
 #include "engine/audio/audio_system.h"
@@ -12,6 +15,7 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "game/state/comfort_settings.h"
 
 namespace app {
 
@@ -59,6 +63,8 @@ int runWindowed(Session& session, const Options& o) {
   });
 
   engine::platform::FrameClock clock;
+  FramePacer pacer;
+  const auto steadyStart = std::chrono::steady_clock::now();
   long long frame = 0;
   const long long lastFrame = o.frames ? *o.frames : o.seconds ? static_cast<long long>(*o.seconds * 60.0) : -1;
   while (!window->shouldQuit()) {
@@ -68,6 +74,11 @@ int runWindowed(Session& session, const Options& o) {
       clock.reset();
       continue;
     }
+    // The player's frame cap (never for a screenshot run, which steps a fixed time anyway).
+    pacer.setCap(o.screenshot ? 0 : game::ComfortSettings::frameCap());
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - steadyStart).count();
+    if (const double wait = pacer.wait(now); wait > 0.0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     // Screenshot runs step a fixed frame time so the picture does not depend on the machine.
     const float dt = o.screenshot ? static_cast<float>(o.fixedDt) : clock.tick();
     if (!session.frame(dt)) break;

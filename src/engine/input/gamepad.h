@@ -44,6 +44,7 @@ constexpr int kButtonCount = 21;  // SDL 2.0.14+ also reports misc and paddle bu
 
 class Gamepad final : public InputSource {
  public:
+  InputDevice device() const override { return InputDevice::gamepad; }
   struct Tuning {
     float moveDeadZone = 0.2f;  // fraction of full deflection that reads as rest
     float lookDeadZone = 0.15f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/core/log.h"
 #include "engine/core/math.h"
@@ -47,8 +48,17 @@ void Input::beginFrame() {
   const Time& time = world_.time();
   InputFrame frame;
   frame.dt = std::clamp(time.unscaledDeltaTime, 0.0f, time.maximumDeltaTime);
-  for (auto& s : sources_)
-    if (s->enabled()) s->contribute(frame);
+  std::bitset<kInputDeviceCount> lookDevices;
+  const auto look = [&frame] {
+    return std::pair{frame.analog[index(Axis::MouseX)] + frame.digital[index(Axis::MouseX)],
+                     frame.analog[index(Axis::MouseY)] + frame.digital[index(Axis::MouseY)]};
+  };
+  for (auto& s : sources_) {
+    if (!s->enabled()) continue;
+    const auto before = look();
+    s->contribute(frame);
+    if (look() != before) lookDevices.set(static_cast<std::size_t>(s->device()));
+  }
   // The keyboard walks a menu with its arrows and Return, whichever source pressed them.
   constexpr std::pair<Key, UiNav> kNavKeys[] = {{Key::Up, UiNav::Up},
                                                 {Key::Down, UiNav::Down},
@@ -71,6 +81,14 @@ void Input::beginFrame() {
     const bool escape = frame.keys.test(index(Key::Escape));
     frame = InputFrame{.dt = frame.dt};
     if (escape) frame.keys.set(index(Key::Escape));
+    lookDevices.reset();
+  }
+  lookDevices_ = lookDevices;
+  if (lookDevices.test(static_cast<std::size_t>(InputDevice::mouse))) {
+    lastLookDevice_ = InputDevice::mouse;
+  } else {
+    for (std::size_t d = 0; d < kInputDeviceCount; ++d)
+      if (lookDevices.test(d)) lastLookDevice_ = static_cast<InputDevice>(d);
   }
 
   for (std::size_t a = 0; a < kAxisCount; ++a) {

@@ -86,6 +86,12 @@ class Input final : public System {
   bool getNav(UiNav n) const { return nav_.test(index(n)); }
   bool getNavDown(UiNav n) const { return nav_.test(index(n)) && !prevNav_.test(index(n)); }
 
+  // Whether a source of that kind moved the look ("Mouse X" or "Mouse Y") this frame (never
+  // behind a modal panel), and the kind that moved it last (other until one has); where a
+  // mouse moved it together with another kind, the mouse counts as the last.
+  bool lookMovedBy(InputDevice d) const { return lookDevices_.test(static_cast<std::size_t>(d)); }
+  InputDevice lastLookDevice() const { return lastLookDevice_; }
+
   // A held direction steps the focus again after this long, then at this interval (real time).
   float navRepeatDelay = 0.4f;
   float navRepeatInterval = 0.12f;
@@ -107,6 +113,8 @@ class Input final : public System {
   std::bitset<kKeyCount> keys_, prevKeys_;
   std::bitset<kKeyCount> rawKeys_, prevRawKeys_;
   std::bitset<kUiNavCount> nav_, prevNav_;
+  std::bitset<kInputDeviceCount> lookDevices_;
+  InputDevice lastLookDevice_ = InputDevice::other;
   std::array<float, 4> navHeld_{};  // seconds each direction has been held
   std::array<float, 4> navNext_{};  // when it steps again
 

@@ -52,9 +52,15 @@ struct InputFrame {
   void holdNav(UiNav n) { nav.set(index(n)); }
 };
 
+// The kind of device a source is. The input layer notes which kinds moved the look in a
+// frame, so that what is meant for thumbs and sticks (aim assist) never acts on a mouse.
+enum class InputDevice { other, mouse, touch, gamepad, gyro, script };
+constexpr std::size_t kInputDeviceCount = 6;
+
 class InputSource {
  public:
   virtual ~InputSource() = default;
+  virtual InputDevice device() const { return InputDevice::other; }
   // Adds this source's state for the frame about to run, folding in every event since the
   // last call. Called once per frame, only while the source is enabled.
   virtual void contribute(InputFrame& frame) = 0;

@@ -16,6 +16,7 @@ enum class MouseButton : std::uint8_t { Left = 1, Middle = 2, Right = 3, X1 = 4,
 
 class KeyboardMouse final : public InputSource {
  public:
+  InputDevice device() const override { return InputDevice::mouse; }
   // Look units per mouse count: with the game's sensitivity 3, a 100-count flick turns 30°.
   static constexpr float kDefaultMouseScale = 0.1f;
 

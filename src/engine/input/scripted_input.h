@@ -65,6 +65,7 @@ class InputScript {
 
 class ScriptedInput final : public InputSource {
  public:
+  InputDevice device() const override { return InputDevice::script; }
   // Movement and look axes; unknown names are logged and ignored.
   void setAxis(std::string_view name, float value);
   void setAxis(Axis axis, float value);

@@ -45,6 +45,7 @@ struct TouchControl {
 
 class TouchControls final : public InputSource {
  public:
+  InputDevice device() const override { return InputDevice::touch; }
   // With the layout from data/touch_layout.json (no controls at all if that cannot be read).
   TouchControls();
   explicit TouchControls(TouchLayout layout);

@@ -7,6 +7,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/player/look_angles.h"
+#include "game/player/look_assist.h"
 
 namespace game {
 
@@ -34,7 +35,10 @@ void camerarotate::update() {
     sensitivityY = normalSens;
     idleSway = 0.01f;
   }
-  rotationY += input.getAxis(engine::Axis::MouseY) * sensitivityY;
+  if (const LookAssist assist = world().system<LookAssistHook>().current(); assist.active)
+    rotationY += input.getAxis(engine::Axis::MouseY) * sensitivityY * assist.speedScale + assist.pitch;
+  else
+    rotationY += input.getAxis(engine::Axis::MouseY) * sensitivityY;
   rotationY = ClampAngle(rotationY, minimumY, maximumY);
   // Added after the clamp: a slow drift of about a degree that the next clamp bounds.
   rotationY += static_cast<float>(std::sin(time().time)) * idleSway;

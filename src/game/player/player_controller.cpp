@@ -9,6 +9,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/player/player_rotate.h"
+#include "game/state/comfort_settings.h"
 #include "game/state/game_configuration.h"
 
 namespace game {
@@ -78,7 +79,11 @@ std::string healthLabel(float hitpoints) {
 void playercontroller::awake() {
   reference = world().createObject(gameObject().name() + " movement frame");
   if (weaponroot) weaponanimator = weaponroot->getComponent<engine::Animator>();
-  if (head) headanimator = head->getComponent<engine::Animator>();
+  if (head) {
+    headanimator = head->getComponent<engine::Animator>();
+    headRestPosition_ = head->localPosition();
+    headRestRotation_ = head->localRotation();
+  }
   controller = gameObject().getComponent<engine::CharacterController>();
   rotatescript = gameObject().getComponent<playerrotate>();
   if (!controller)
@@ -263,6 +268,21 @@ void playercontroller::animate() {
     a->setBool("grounded", grounded);
     a->setFloat("speed", moving, dampTime, 0.1f);
   }
+  applyHeadBob();
+}
+
+// With head bob switched off the head holder stops animating and rests where the scene put it.
+void playercontroller::applyHeadBob() {
+  engine::Animator* a = headanimator.get();
+  if (!a) return;
+  const bool bob = ComfortSettings::headBob();
+  if (a->enabled() == bob) return;
+  a->setEnabled(bob);
+  if (!bob)
+    if (engine::GameObject* h = head.get()) {
+      h->setLocalPosition(headRestPosition_);
+      h->setLocalRotation(headRestRotation_);
+    }
 }
 
 void playercontroller::contactSounds() {

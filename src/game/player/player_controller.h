@@ -113,9 +113,13 @@ class playercontroller : public engine::Behaviour {
   void deathCheck();
   void cameraHeight();
   void animate();
+  void applyHeadBob();
   void contactSounds();
   void updateHud();
   void playHurtSound();
+
+  engine::Vec3 headRestPosition_{0.0f};
+  engine::Quat headRestRotation_{1, 0, 0, 0};
 };
 
 // The HUD label of a hit-point value: rounded to the nearest whole number (halves to even),

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/input/gyro.h"
 #include "engine/input/input.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/player/look_angles.h"
+#include "game/player/look_assist.h"
+#include "game/state/comfort_settings.h"
 
 namespace game {
 
@@ -37,6 +40,16 @@ engine::Quat lookRotation(const engine::Vec3& forward) {
   return glm::normalize(glm::quat_cast(glm::mat3(r, u, f)));
 }
 
+// The gyro source follows the player's settings; switched on or off here it takes effect from
+// the next frame's input.
+void playerrotate::applyGyroSetting(engine::Input& input) {
+  engine::Gyro* gyro = input.findSource<engine::Gyro>();
+  if (!gyro) return;
+  gyro->setEnabled(ComfortSettings::gyro());
+  gyro->sensitivity = ComfortSettings::gyroSensitivity();
+  gyro->invertY = ComfortSettings::gyroInvert();
+}
+
 float playerrotate::ClampAngle(float angle, float min, float max) { return clampLookAngle(angle, min, max); }
 
 // Until the mission's start facing arrives, the body turns from the facing it was placed with.
@@ -59,7 +72,11 @@ void playerrotate::update() {
   if (input.getKey(engine::Key::Escape)) stop = !stop;
 
   sensitivityX = input.getButton(engine::Button::Aim) ? aimSens : normalSens;
-  rotationX += input.getAxis(engine::Axis::MouseX) * sensitivityX;
+  applyGyroSetting(input);
+  if (const LookAssist assist = world().system<LookAssistHook>().current(); assist.active)
+    rotationX += input.getAxis(engine::Axis::MouseX) * sensitivityX * assist.speedScale + assist.yaw;
+  else
+    rotationX += input.getAxis(engine::Axis::MouseX) * sensitivityX;
   rotationX = ClampAngle(rotationX, minimumX, maximumX);
 
   if (climbing) {

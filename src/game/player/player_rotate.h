@@ -5,6 +5,10 @@
 #include "engine/core/math.h"
 #include "engine/scene/behaviour.h"
 
+namespace engine {
+class Input;
+}
+
 namespace game {
 
 class playerrotate : public engine::Behaviour {
@@ -33,6 +37,9 @@ class playerrotate : public engine::Behaviour {
   void SetStartAngles(engine::Vec3 angles);
 
   static float ClampAngle(float angle, float min, float max);
+
+ private:
+  static void applyGyroSetting(engine::Input& input);
 };
 
 // The rotation whose forward (+Z) is `forward` and whose up is as close to world up as it

@@ -11,6 +11,7 @@
 #include "engine/scene/world.h"
 #include "game/player/camera_rotate.h"
 #include "game/player/player_controller.h"
+#include "game/state/comfort_settings.h"
 #include "game/state/game_configuration.h"
 #include "game/state/weapon_catalogue.h"
 #include "game/weapons/camera_shake.h"
@@ -228,9 +229,11 @@ void genericShooter::update() {
   if (input.getButton("Reload") && currentammo != clipSize && ammo > 0) reload();
   // 2. Last frame's spread.
   if (raycastfire* firer = weaponfirer.get()) firer->inaccuracy = inaccuracy;
-  // 3. Fields of view.
+  // 3. Fields of view. The player's field-of-view setting scales the world camera's (its aim
+  // zoom keeps the same proportion); the weapon camera draws only the weapon and keeps its own.
   if (engine::render::Camera* camera = mainCamera())
-    camera->fieldOfView = glm::mix(camera->fieldOfView, nextField, std::min(1.0f, 2.0f * dt));
+    camera->fieldOfView =
+        glm::mix(camera->fieldOfView, nextField * ComfortSettings::fieldOfViewScale(), std::min(1.0f, 2.0f * dt));
   if (engine::render::Camera* camera = weaponcamera.get())
     camera->fieldOfView = glm::mix(camera->fieldOfView, weaponnextfield, std::min(1.0f, 2.0f * dt));
   // 4. The HUD's clip count.
@@ -298,8 +301,10 @@ void genericShooter::update() {
 void genericShooter::kickModel() {
   engine::GameObject& model = gameObject();
   engine::Vec3 kicked = model.localPosition();
+  // The draw is made with the screen-shake setting off too, so the game's random sequence
+  // does not depend on it.
   kicked.z += world().random().range(-0.05f, -0.01f);
-  model.setLocalPosition(kicked);
+  if (ComfortSettings::screenShake()) model.setLocalPosition(kicked);
 }
 
 void genericShooter::shakeShotOrigin() {

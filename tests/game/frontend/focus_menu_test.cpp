@@ -65,9 +65,16 @@ TEST_F(FocusMenu, AGamepadAloneWalksMainToSettingsAndBackAndLaunchesAStage) {
   press(kButtonA);
   EXPECT_TRUE(runUntil([&] { return ui->alpha("UIRoot/SettingsScreen") > 0.99f; }));
   EXPECT_EQ(focused(), "UIRoot/SettingsScreen/Box/Back");
-  // The look sensitivity, by the pad alone.
+  // The look sensitivity, by the pad alone: up into the left column, across to the aiming
+  // column and up it to its top row.
   press(kButtonDpadUp);
-  ASSERT_EQ(focused(), "UIRoot/SettingsScreen/Box/Sensitivity/Slider");
+  ASSERT_EQ(focused(), "UIRoot/SettingsScreen/Box/FrameCap/Button");
+  press(kButtonDpadRight);
+  ASSERT_EQ(focused(), "UIRoot/SettingsScreen/Box/GyroInvert/Button");
+  for (const char* row : {"GyroSpeed/Slider", "Gyro/Button", "AimAssist/Slider", "Sensitivity/Slider"}) {
+    press(kButtonDpadUp);
+    ASSERT_EQ(focused(), std::string("UIRoot/SettingsScreen/Box/") + row);
+  }
   constexpr const char* kSlider = "UIRoot/SettingsScreen/Box/Sensitivity/Slider";
   const float before = ui->sliderValue(kSlider);
   press(kButtonDpadRight);

@@ -1,0 +1,56 @@
+#pragma once
+// The comfort, graphics and aiming settings: field of view, head bob, screen shake, frame
+// cap, aim assist and gyro aiming. Each reads the store every time it is asked, so a change
+// made on the settings screen or the pause panel applies at once; absent keys read as what
+// the game did before the setting existed. Bad stored values (out of range, not finite) are
+// logged once by key and read as the nearest valid value.
+#include <array>
+
+namespace game {
+
+struct ComfortSettings {
+  // Stored keys. None collides with a weapon's keys (a weapon prefix followed by a stat).
+  static constexpr const char* fieldOfViewKey = "comfortFieldOfView";   // float, degrees
+  static constexpr const char* headBobOffKey = "comfortHeadBobOff";     // int, 1 = no head bob
+  static constexpr const char* shakeOffKey = "comfortShakeOff";         // int, 1 = no visual shake
+  static constexpr const char* frameCapKey = "comfortFrameCap";         // int, frames a second; 0 = none
+  static constexpr const char* aimAssistKey = "aimAssistStrength";      // float, 0 (off) to 1
+  static constexpr const char* gyroKey = "gyroAim";                     // int, 1 = on
+  static constexpr const char* gyroSensitivityKey = "gyroSensitivity";  // float
+  static constexpr const char* gyroInvertKey = "gyroInvert";            // int, 1 = inverted pitch
+
+  // The player camera's field of view the scenes are made for.
+  static constexpr float kDefaultFieldOfView = 65.0f;
+  static constexpr float kMinFieldOfView = 50.0f;
+  static constexpr float kMaxFieldOfView = 100.0f;
+  static constexpr std::array<int, 4> kFrameCaps = {30, 60, 120, 0};
+  static constexpr float kDefaultAimAssist = 0.5f;
+  static constexpr float kDefaultGyroSensitivity = 1.0f;
+  static constexpr float kMinGyroSensitivity = 0.2f;
+  static constexpr float kMaxGyroSensitivity = 3.0f;
+
+  static float fieldOfView();
+  static void setFieldOfView(float degrees);
+  // fieldOfView() / kDefaultFieldOfView: what every field of view of the player camera,
+  // the aim zoom's included, is multiplied by.
+  static float fieldOfViewScale() { return fieldOfView() / kDefaultFieldOfView; }
+  static bool headBob();
+  static void setHeadBob(bool on);
+  static bool screenShake();
+  static void setScreenShake(bool on);
+  // 30, 60, 120 or 0 (no cap); any other stored number reads 0.
+  static int frameCap();
+  static void setFrameCap(int fps);
+  // The cap after `fps` in kFrameCaps (the first after the last).
+  static int nextFrameCap(int fps);
+  static float aimAssist();
+  static void setAimAssist(float strength);
+  static bool gyro();
+  static void setGyro(bool on);
+  static float gyroSensitivity();
+  static void setGyroSensitivity(float value);
+  static bool gyroInvert();
+  static void setGyroInvert(bool on);
+};
+
+}  // namespace game
