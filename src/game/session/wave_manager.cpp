@@ -61,6 +61,9 @@ const MissionItems* WaveManager::environment() const {
 
 void WaveManager::dropBrokenTemplates() {
   std::map<std::string, bool> builds;  // by file: a list may name one template many times
+  // Those the scene's load found broken were named then.
+  if (const auto* broken = world().findSystem<engine::BrokenTemplates>())
+    for (const std::string& path : broken->paths()) builds.emplace(path, false);
   for (auto* list : {&zombies, &zombieBoss}) {
     const char* what = list == &zombies ? "zombie" : "boss";
     std::erase_if(*list, [&](const engine::TemplateRef& t) {
@@ -78,7 +81,11 @@ void WaveManager::dropBrokenTemplates() {
 }
 
 void WaveManager::awake() {
-  levelType = levelTypeFromKey(GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameLevelTypeKey));
+  const int storedType = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameLevelTypeKey);
+  levelType = levelTypeFromKey(storedType);
+  if (storedType < 0 || storedType > 2)
+    engine::log::warn("session", std::string("stored \"") + GameConfiguration::gameLevelTypeKey + "\" is " +
+                                     std::to_string(storedType) + ", no mode: played as a stage mission");
   // Checked once here: a template that fails at every spawn would leave a wave that never ends.
   dropBrokenTemplates();
   if (zombies.empty()) {
@@ -97,6 +104,9 @@ void WaveManager::awake() {
   } else {
     const int prev = GameConfiguration::GetIntegerGameKeyValue("PrevEnv");
     const int count = static_cast<int>(missions.size());
+    if (prev < 0 || prev >= count)
+      engine::log::warn("session", "stored \"PrevEnv\" is " + std::to_string(prev) + ", no environment of " +
+                                       std::to_string(count) + ": any one may be played");
     if (count == 1) {
       // One environment cannot differ from the last one; play it anyway.
       engine::log::warn("session", "only one environment: it is played every session");
@@ -149,6 +159,12 @@ void WaveManager::start() {
       if (GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gamePlayerLevelKey) == 0)
         GameConfiguration::SetIntegerGameKeyValue(GameConfiguration::gamePlayerLevelKey, 1);
       level = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gamePlayerLevelKey);
+      if (level < 1) {
+        // The stored level is left for the player's progress to mend; this session plays level 1.
+        engine::log::warn("session", std::string("stored \"") + GameConfiguration::gamePlayerLevelKey + "\" is " +
+                                         std::to_string(level) + ": this mission plays as level 1");
+        level = 1;
+      }
       setDifficulty();
       zombiesLeft_currWave = num_zombies_first_wave;
       updateCountLabel();
@@ -222,6 +238,10 @@ void WaveManager::ZombieSpawn() {
   const MissionItems* env = levelType == LevelType::Bonus ? nullptr : environment();
   if (!env || env->zombie_spawnPoints.empty() || zombies.empty()) {
     engine::log::error("session", "cannot spawn: the environment has no spawn points or there are no zombie templates");
+    return;
+  }
+  if (zombies_in_scene >= kMaxZombiesAtOnce) {
+    invoke("ZombieSpawn", 1.0f);
     return;
   }
   const auto& points = env->zombie_spawnPoints;

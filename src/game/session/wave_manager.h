@@ -82,6 +82,9 @@ class WaveManager : public engine::Behaviour {
   // A zombie that has moved less than kStuckMove in kStuckSeconds while farther than
   // kStuckDistance from the player is put back on a spawn point; after kStuckTries of those
   // it is removed, so that a wave always ends.
+  // At most this many zombies of a wave stand at once: survival waves grow without end, and
+  // the spawns of a wave wait (a second at a time) while the count is there.
+  static constexpr int kMaxZombiesAtOnce = 40;
   static constexpr float kStuckSeconds = 45.0f;
   static constexpr float kStuckMove = 2.0f;
   static constexpr float kStuckDistance = 5.0f;

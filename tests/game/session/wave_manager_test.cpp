@@ -332,7 +332,7 @@ TEST_F(WaveTest, ABrokenZombieTemplateIsLeftOutAndTheWavesStillEnd) {
   engine::LogCapture logs;
   WaveManager* wm = startSession(0, 3);
   ASSERT_NE(wm, nullptr);
-  EXPECT_EQ(logs.count(engine::LogLevel::Error, "templates/runner.json"), 1) << "named once, at wake";
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, "templates/runner.json"), 1) << "named once, at load";
   EXPECT_EQ(wm->zombies.size(), 3u);
   auto* hud = ZombieUIManager::instance.get();
   runSeconds(3.0f + 11 * 2.7f + 0.1f);
@@ -438,4 +438,27 @@ TEST_F(WaveTest, AZombieStuckOutOfReachIsPutBackThenRemovedSoTheWaveEnds) {
   EXPECT_EQ(wm->zombiesKilled, 0) << "no kill";
   EXPECT_EQ(wm->curr_wave, 2) << "the wave ended";
   EXPECT_EQ(wm->zombies_in_scene, static_cast<int>(zombiesAlive().size()));
+}
+
+// Survival waves grow by three to five zombies each without end: the number standing at once
+// has a bound, and the wave's spawns wait for room rather than pile up.
+TEST_F(WaveTest, ASurvivalWaveNeverStandsMoreThanItsBoundAtOnce) {
+  WaveManager* wm = startSession(2, 1);
+  ASSERT_NE(wm, nullptr);
+  wm->num_zombies_first_wave = WaveManager::kMaxZombiesAtOnce + 10;
+  // They walk about (these test zombies stand still otherwise, and would count as stuck).
+  float side = 3.0f;
+  for (int s = 0; s < 9 + wm->num_zombies_first_wave * 3; ++s, side = -side) {
+    runSeconds(1.0f);
+    for (auto* z : zombiesAlive()) z->setPosition(z->position() + engine::Vec3(side, 0, 0));
+  }
+  EXPECT_EQ(static_cast<int>(zombiesAlive().size()), WaveManager::kMaxZombiesAtOnce);
+  EXPECT_EQ(wm->zombies_in_scene, WaveManager::kMaxZombiesAtOnce);
+  killAll(wm);
+  runSeconds(10 * 2.7f + 1.0f);
+  EXPECT_EQ(wm->zombies_spawned, wm->num_zombies_first_wave) << "the rest came once there was room";
+  EXPECT_EQ(wm->curr_wave, 1);
+  killAll(wm);
+  world->step(1.0f / 60);
+  EXPECT_EQ(wm->curr_wave, 2);
 }
