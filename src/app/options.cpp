@@ -104,7 +104,8 @@ Runs the game. With no options it opens a window and starts at the first scene.
   --soak-log FILE       write one JSON line per minute of game time to FILE: minute,
                         seconds, rss_kb (resident memory), objects (in the world),
                         store_bytes (prefs.db with -wal and -shm), kills and, in a session,
-                        wave, alive, killed, removed (stuck zombies taken out); scripts/soak
+                        wave, alive, killed, removed (stuck zombies taken out); most: the
+                        three commonest object names; scripts/soak
   --screenshot FILE     write the last frame as a PNG (windowed runs)
   --window WxH          window size (default 1560x720)
   --fullscreen          fullscreen window

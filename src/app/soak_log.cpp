@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <vector>
 
+#include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "game/session/wave_manager.h"
 #include "game/state/achievements.h"
@@ -49,6 +53,15 @@ void SoakLog::frame(const engine::World& world) {
                    {"objects", world.objects().size()},
                    {"store_bytes", storeBytes(dataDir_)},
                    {"kills", game::GameKeys::GetIntegerGameKeyValue(game::Achievements::zombiesKilledKey)}};
+  // The three names most objects have: what grows, when something does.
+  std::map<std::string, int> byName;
+  for (const engine::GameObject* o : world.objects()) ++byName[o->name()];
+  std::vector<std::pair<int, std::string>> most;
+  for (const auto& [name, n] : byName) most.emplace_back(-n, name);
+  std::sort(most.begin(), most.end());
+  nlohmann::json top = nlohmann::json::object();
+  for (std::size_t i = 0; i < most.size() && i < 3; ++i) top[most[i].second] = -most[i].first;
+  j["most"] = top;
   if (const game::WaveManager* wm = game::WaveManager::instance.get()) {
     j["wave"] = wm->curr_wave;
     j["alive"] = wm->zombies_in_scene;
