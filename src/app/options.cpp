@@ -101,6 +101,11 @@ Runs the game. With no options it opens a window and starts at the first scene.
                         offset, e.g. 2026-06-15T09:30:00.0000000+02:00; it runs on
                         from there
   --export-sounds DIR   write every named sound as a WAV file and exit
+  --soak-log FILE       write one JSON line per minute of game time to FILE: minute,
+                        seconds, rss_kb (resident memory), objects (in the world),
+                        store_bytes (prefs.db with -wal and -shm), kills and, in a session,
+                        wave, alive, killed, removed (stuck zombies taken out); most: the
+                        three commonest object names; scripts/soak
   --screenshot FILE     write the last frame as a PNG (windowed runs)
   --window WxH          window size (default 1560x720)
   --fullscreen          fullscreen window
@@ -223,6 +228,13 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     } else if (a == "--screenshot") {
       if (!value(v)) return std::nullopt;
       o.screenshot = v;
+    } else if (a == "--soak-log") {
+      if (!value(v)) return std::nullopt;
+      if (v.empty()) {
+        error = "--soak-log expects a file";
+        return std::nullopt;
+      }
+      o.soakLog = v;
     } else if (a == "--export-sounds") {
       if (!value(v)) return std::nullopt;
       o.exportSounds = v;

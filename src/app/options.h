@@ -32,6 +32,7 @@ struct Options {
   std::optional<std::string> dataDir;
   std::optional<std::string> screenshot;
   std::optional<std::string> exportSounds;
+  std::optional<std::string> soakLog;  // a JSON line per minute of game time
   int windowWidth = 1560;
   int windowHeight = 720;
   std::vector<PrefWrite> setPrefs;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/autoplay.h"
+#include "app/soak_log.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/log.h"
@@ -47,6 +48,13 @@ bool Session::openStore(std::string& error) {
     return false;
   }
   engine::Prefs::setCurrent(prefs_.get());
+  if (options_.soakLog) {
+    soak_ = std::make_unique<SoakLog>(*options_.soakLog, dir);
+    if (!soak_->ok()) {
+      error = "--soak-log: cannot write " + *options_.soakLog;
+      return false;
+    }
+  }
   for (const auto& w : options_.setPrefs) {
     switch (w.type) {
       case PrefWrite::Type::Int:
@@ -136,6 +144,7 @@ bool Session::frame(float dt) {
                     {"alive", wm->levelType == game::LevelType::Bonus ? wm->bonusZombieSpawned : wm->zombies_in_scene},
                     {"killed", wm->zombiesKilled}};
   }
+  if (soak_) soak_->frame(*world_);
   return !engine::services::quitRequested();
 }
 

@@ -13,6 +13,7 @@
 namespace app {
 
 class Autoplay;
+class SoakLog;
 
 struct FrameStats {
   long long frames = 0;
@@ -64,6 +65,7 @@ class Session {
   nlohmann::json waveFigures_;
   int killsAtStart_ = 0;
   int headshotsAtStart_ = 0;
+  std::unique_ptr<SoakLog> soak_;  // --soak-log
 };
 
 std::string defaultDataDir();

@@ -46,6 +46,7 @@ void FieldTraits<TemplateRef>::read(TemplateRef& out, const nlohmann::json& j, L
   // Template paths stay inside the asset folder: data cannot point the loader elsewhere.
   if (!isSafeAssetPath(p)) ctx.fail("template path must be relative to the assets folder: \"" + p + "\"");
   out.path = std::move(p);
+  noteTemplateField(out, ctx);
 }
 
 void readFieldsInto(void* owner, const std::vector<FieldInfo>& fields, const nlohmann::json& j, LoadContext& ctx,

@@ -175,6 +175,10 @@ struct FieldTraits<Handle<T>, std::enable_if_t<std::is_base_of_v<Behaviour, T>>>
   }
 };
 
+// Called for every template reference a field reads; while a scene loads, the loader keeps
+// them so that each template the scene may instantiate later is checked at once.
+void noteTemplateField(const TemplateRef& ref, const LoadContext& ctx);
+
 template <>
 struct FieldTraits<TemplateRef> {
   static const char* kind() { return "template file"; }

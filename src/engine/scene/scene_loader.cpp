@@ -7,6 +7,9 @@
 namespace engine {
 namespace {
 
+// Set while a scene loads (the main thread's only): where field reads note their templates.
+std::vector<TemplateUse>* templateUses = nullptr;
+
 using json = nlohmann::json;
 
 const std::vector<std::string> kObjectKeys = {"name",     "tag",       "layer",  "active",   "visible",
@@ -329,6 +332,9 @@ GameObject* instantiate(World& world, const TemplateRef& ref, const Vec3& positi
     log::error("scene", "instantiate with an empty template reference");
     return nullptr;
   }
+  // Named when its scene loaded; trying again would only say it at every spawn.
+  if (const BrokenTemplates* broken = world.findSystem<BrokenTemplates>(); broken && broken->contains(ref.path))
+    return nullptr;
   try {
     auto doc = loadDataFile(ref.path);
     return instantiate(world, *doc, ref.path, position, rotation, parent);
@@ -336,6 +342,35 @@ GameObject* instantiate(World& world, const TemplateRef& ref, const Vec3& positi
     log::error("scene", e.what());
     return nullptr;
   }
+}
+
+void noteTemplateField(const TemplateRef& ref, const LoadContext& ctx) {
+  if (templateUses && !ref.empty()) templateUses->push_back({ref.path, ctx.file + ": " + ctx.pointer});
+}
+
+SceneTemplateCheck::SceneTemplateCheck(World& world) : world_(world), saved_(templateUses) { templateUses = &uses_; }
+
+SceneTemplateCheck::~SceneTemplateCheck() { templateUses = saved_; }
+
+void SceneTemplateCheck::finish() {
+  if (finished_) return;
+  finished_ = true;
+  BrokenTemplates& broken = world_.system<BrokenTemplates>();
+  broken.paths_.clear();
+  std::set<std::string> seen;
+  // Checking a template notes the templates its own fields name: the list grows as it goes.
+  for (std::size_t i = 0; i < uses_.size(); ++i) {
+    if (!seen.insert(uses_[i].path).second) continue;
+    const TemplateUse use = uses_[i];
+    std::string error;
+    if (!checkTemplate(world_, TemplateRef{use.path}, error)) {
+      broken.paths_.insert(use.path);
+      log::error("scene",
+                 use.where + ": template \"" + use.path + "\" cannot be instantiated; it is left out: " + error);
+    }
+  }
+  templateUses = saved_;
+  uses_.clear();
 }
 
 bool checkTemplate(World& world, const TemplateRef& ref, std::string& error) {

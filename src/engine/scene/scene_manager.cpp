@@ -81,6 +81,9 @@ bool SceneManager::loadSceneDocument(const nlohmann::json& doc, const std::strin
 // Builds the new scene switched off, then lets the old one go, then switches the new one
 // on: a broken file leaves the current scene as it was.
 bool SceneManager::activate(const nlohmann::json& doc, const std::string& file, int index) {
+  // Every template the scene may instantiate later is built once as it loads: a broken one is
+  // named then rather than failing at each spawn mid-session.
+  SceneTemplateCheck templates(world_);
   PendingBuild build = SceneLoader::build(world_, doc, file);
   world_.notifySceneChange();
   std::vector<ObjectId> keep;
@@ -95,6 +98,7 @@ bool SceneManager::activate(const nlohmann::json& doc, const std::string& file, 
   ++loadCount_;
   lastError_.clear();
   SceneLoader::activate(build);
+  templates.finish();
   log::info("scene", "loaded " + file);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/log.h"
+#include "engine/nav/nav_mesh_agent.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
@@ -60,6 +61,9 @@ const MissionItems* WaveManager::environment() const {
 
 void WaveManager::dropBrokenTemplates() {
   std::map<std::string, bool> builds;  // by file: a list may name one template many times
+  // Those the scene's load found broken were named then.
+  if (const auto* broken = world().findSystem<engine::BrokenTemplates>())
+    for (const std::string& path : broken->paths()) builds.emplace(path, false);
   for (auto* list : {&zombies, &zombieBoss}) {
     const char* what = list == &zombies ? "zombie" : "boss";
     std::erase_if(*list, [&](const engine::TemplateRef& t) {
@@ -77,7 +81,11 @@ void WaveManager::dropBrokenTemplates() {
 }
 
 void WaveManager::awake() {
-  levelType = levelTypeFromKey(GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameLevelTypeKey));
+  const int storedType = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gameLevelTypeKey);
+  levelType = levelTypeFromKey(storedType);
+  if (storedType < 0 || storedType > 2)
+    engine::log::warn("session", std::string("stored \"") + GameConfiguration::gameLevelTypeKey + "\" is " +
+                                     std::to_string(storedType) + ", no mode: played as a stage mission");
   // Checked once here: a template that fails at every spawn would leave a wave that never ends.
   dropBrokenTemplates();
   if (zombies.empty()) {
@@ -96,6 +104,9 @@ void WaveManager::awake() {
   } else {
     const int prev = GameConfiguration::GetIntegerGameKeyValue("PrevEnv");
     const int count = static_cast<int>(missions.size());
+    if (prev < 0 || prev >= count)
+      engine::log::warn("session", "stored \"PrevEnv\" is " + std::to_string(prev) + ", no environment of " +
+                                       std::to_string(count) + ": any one may be played");
     if (count == 1) {
       // One environment cannot differ from the last one; play it anyway.
       engine::log::warn("session", "only one environment: it is played every session");
@@ -148,6 +159,12 @@ void WaveManager::start() {
       if (GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gamePlayerLevelKey) == 0)
         GameConfiguration::SetIntegerGameKeyValue(GameConfiguration::gamePlayerLevelKey, 1);
       level = GameConfiguration::GetIntegerGameKeyValue(GameConfiguration::gamePlayerLevelKey);
+      if (level < 1) {
+        // The stored level is left for the player's progress to mend; this session plays level 1.
+        engine::log::warn("session", std::string("stored \"") + GameConfiguration::gamePlayerLevelKey + "\" is " +
+                                         std::to_string(level) + ": this mission plays as level 1");
+        level = 1;
+      }
       setDifficulty();
       zombiesLeft_currWave = num_zombies_first_wave;
       updateCountLabel();
@@ -211,6 +228,7 @@ engine::GameObject* WaveManager::spawnZombie(const engine::TemplateRef& tpl, con
   engine::GameObject* z = engine::instantiate(world(), tpl, at, rot);
   if (!z) return nullptr;
   ++spawnedInSession;
+  if (levelType != LevelType::Bonus) watched_.push_back({z, at});
   // The zombie's DamageManager sits on its root and takes its hit points by name.
   z->sendMessage("SetHitPoints", hp);
   return z;
@@ -222,6 +240,10 @@ void WaveManager::ZombieSpawn() {
     engine::log::error("session", "cannot spawn: the environment has no spawn points or there are no zombie templates");
     return;
   }
+  if (zombies_in_scene >= kMaxZombiesAtOnce) {
+    invoke("ZombieSpawn", 1.0f);
+    return;
+  }
   const auto& points = env->zombie_spawnPoints;
   auto pointAt = [&](int i) {
     const auto& p = points[static_cast<std::size_t>(i)];
@@ -230,20 +252,44 @@ void WaveManager::ZombieSpawn() {
   const int kinds = std::min<int>(max_zombies, static_cast<int>(zombies.size()));
   const int point = random().range(0, static_cast<int>(points.size()));
   const int kind = random().range(0, kinds);
-  spawnZombie(zombies[static_cast<std::size_t>(kind)], pointAt(point), engine::Quat(1, 0, 0, 0), simpleZombieHp);
-  ++total_zombies;
-  ++zombies_in_scene;
-  ++zombies_spawned;
+  const engine::TemplateRef picked = zombies[static_cast<std::size_t>(kind)];
+  if (spawnZombie(picked, pointAt(point), engine::Quat(1, 0, 0, 0), simpleZombieHp)) {
+    ++total_zombies;
+    ++zombies_in_scene;
+    ++zombies_spawned;
+  } else {
+    // It built when the session woke; now it does not (its file changed under the game). A
+    // zombie that is not there must not be counted, or the wave would wait for it for good.
+    spawnFailed(zombies, picked, "zombie");
+    if (zombies.empty()) {
+      noZombiesToPlay = true;
+      engine::log::error("session", "no zombie template can be built any more: back to the menu");
+      if (ZombieUIManager* hud = ZombieUIManager::instance.get()) hud->Home();
+      return;
+    }
+  }
 
   if (zombies_spawned == 4 && level >= 4 && !zombieBoss.empty()) {
     const int bossKind = level >= 8 ? random().range(0, static_cast<int>(zombieBoss.size())) : 0;
     const int bossPoint = random().range(0, static_cast<int>(points.size()));
-    spawnZombie(zombieBoss[static_cast<std::size_t>(bossKind)], pointAt(bossPoint), engine::Quat(1, 0, 0, 0), bossHp);
-    ++total_zombies;
-    ++zombies_in_scene;
-    ++zombies_spawned;
+    const engine::TemplateRef boss = zombieBoss[static_cast<std::size_t>(bossKind)];
+    if (spawnZombie(boss, pointAt(bossPoint), engine::Quat(1, 0, 0, 0), bossHp)) {
+      ++total_zombies;
+      ++zombies_in_scene;
+      ++zombies_spawned;
+    } else {
+      // The boss's place goes to the next ordinary zombie.
+      spawnFailed(zombieBoss, boss, "boss");
+    }
   }
   if (zombies_spawned != num_zombies_first_wave) invoke("ZombieSpawn", random().range(1.7f, 2.7f));
+}
+
+void WaveManager::spawnFailed(std::vector<engine::TemplateRef>& list, const engine::TemplateRef& tpl,
+                              const char* what) {
+  engine::log::error("session", std::string("the ") + what + " template " + tpl.path +
+                                    " no longer builds; left out of the waves, nothing counted for it");
+  std::erase(list, tpl);
 }
 
 void WaveManager::BonusZombieSpawn() {
@@ -258,12 +304,71 @@ void WaveManager::BonusZombieSpawn() {
   const float yaw = index <= 1 ? 0.0f : index == 2 ? 90.0f : -90.0f;
   const int kind = random().range(0, static_cast<int>(zombies.size()));
   const auto& p = points[static_cast<std::size_t>(index)];
-  spawnZombie(zombies[static_cast<std::size_t>(kind)], p ? p->position() : engine::Vec3(0.0f),
-              engine::eulerDegrees({0, yaw, 0}), simpleZombieHp);
+  const engine::TemplateRef picked = zombies[static_cast<std::size_t>(kind)];
+  if (!spawnZombie(picked, p ? p->position() : engine::Vec3(0.0f), engine::eulerDegrees({0, yaw, 0}), simpleZombieHp)) {
+    --bonusZombieSpawned;
+    spawnFailed(zombies, picked, "zombie");
+  }
+}
+
+void WaveManager::watchStuckZombies() {
+  constexpr float kEvery = 1.0f;
+  watchClock_ += time().deltaTime;
+  if (watchClock_ < kEvery) return;
+  const float elapsed = watchClock_;
+  watchClock_ = 0.0f;
+  // A zombie that died is switched off at once and destroyed soon after: no longer watched.
+  std::erase_if(watched_, [](const Watched& w) { return !w.zombie || !w.zombie->activeInHierarchy(); });
+  engine::GameObject* target = player.get();
+  const MissionItems* env = environment();
+  if (!target || !env || env->zombie_spawnPoints.empty()) return;
+  std::vector<engine::GameObject*> gone;
+  for (Watched& w : watched_) {
+    engine::GameObject& z = *w.zombie;
+    if (glm::distance(z.position(), w.from) >= kStuckMove ||
+        glm::distance(z.position(), target->position()) <= kStuckDistance) {
+      w.from = z.position();
+      w.seconds = 0.0f;
+      continue;
+    }
+    w.seconds += elapsed;
+    if (w.seconds < kStuckSeconds) continue;
+    w.seconds = 0.0f;
+    if (w.replaced >= kStuckTries) {
+      gone.push_back(&z);
+      continue;
+    }
+    // The spawn points lie on the navigation mesh with a way to the player; taken in turn, so
+    // the random draws of the session stay as they were.
+    const auto& points = env->zombie_spawnPoints;
+    const auto& point = points[static_cast<std::size_t>(w.replaced + zombiesRemoved) % points.size()];
+    ++w.replaced;
+    engine::log::warn("session", "\"" + z.name() + "\" stood stuck for " + std::to_string(int(kStuckSeconds)) +
+                                     " s out of reach; put back on a spawn point");
+    if (!point) continue;
+    if (auto* agent = z.getComponent<engine::NavMeshAgent>(); agent && agent->enabled()) {
+      if (!agent->warp(point->position())) z.setPosition(point->position());
+    } else {
+      z.setPosition(point->position());
+    }
+    w.from = z.position();
+  }
+  for (engine::GameObject* z : gone) {
+    std::erase_if(watched_, [&](const Watched& w) { return w.zombie.get() == z; });
+    engine::log::warn("session", "\"" + z->name() + "\" stayed stuck out of reach; removed from the wave, not a kill");
+    z->setActive(false);
+    world().destroy(z);
+    ++zombiesRemoved;
+    ZombieDied();
+  }
 }
 
 void WaveManager::update() {
-  if (levelType != LevelType::Bonus || bonusGameOver) return;
+  if (levelType != LevelType::Bonus) {
+    if (!noZombiesToPlay) watchStuckZombies();
+    return;
+  }
+  if (bonusGameOver) return;
   bonusTimeLeft -= time().deltaTime;
   if (startText) startText->text = std::to_string(static_cast<int>(std::nearbyint(bonusTimeLeft)));
   if (bonusTimeLeft < 0.0f) {
@@ -292,6 +397,10 @@ void WaveManager::currentWaveZombiesSpawned() {
   num_zombies_first_wave += random().range(3, 6);
   zombiesLeft_currWave = num_zombies_first_wave;
   updateCountLabel();
+  // Nothing else refills a survival gun, and a wave ends only by kills: without this a long
+  // run spends its last round around the eighth wave and the waves stop ending.
+  if (levelType == LevelType::Survival)
+    if (engine::GameObject* p = player.get()) p->sendMessage("SurvivalResupply");
   invoke("ZombieSpawn", 5.0f);
 }
 

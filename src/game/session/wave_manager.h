@@ -58,6 +58,9 @@ class WaveManager : public engine::Behaviour {
   // Every zombie this session has spawned, whatever the mode (total_zombies counts kills in a
   // bonus session).
   int spawnedInSession = 0;
+  // Zombies taken out of a wave because they stood stuck, out of the player's reach: they
+  // count as neither kills nor alive.
+  int zombiesRemoved = 0;
   bool bonusGameOver = false;
   bool isSlow = false;
   // No zombie template could be built: the session cannot play and goes back to the menu.
@@ -76,6 +79,17 @@ class WaveManager : public engine::Behaviour {
   // The death bookkeeping, once for every zombie that dies.
   void ZombieDied();
 
+  // A zombie that has moved less than kStuckMove in kStuckSeconds while farther than
+  // kStuckDistance from the player is put back on a spawn point; after kStuckTries of those
+  // it is removed, so that a wave always ends.
+  // At most this many zombies of a wave stand at once: survival waves grow without end, and
+  // the spawns of a wave wait (a second at a time) while the count is there.
+  static constexpr int kMaxZombiesAtOnce = 40;
+  static constexpr float kStuckSeconds = 45.0f;
+  static constexpr float kStuckMove = 2.0f;
+  static constexpr float kStuckDistance = 5.0f;
+  static constexpr int kStuckTries = 2;
+
   // The environment of this session.
   const MissionItems* environment() const;
 
@@ -86,8 +100,22 @@ class WaveManager : public engine::Behaviour {
   void updateCountLabel();
   // Leaves out of the draw every template that does not build, with a message naming it.
   void dropBrokenTemplates();
+  // Leaves out a template whose spawn failed after the wake check, with a message.
+  void spawnFailed(std::vector<engine::TemplateRef>& list, const engine::TemplateRef& tpl, const char* what);
+  // Puts back or removes the zombies that stand stuck (stage and survival).
+  void watchStuckZombies();
   engine::GameObject* spawnZombie(const engine::TemplateRef& tpl, const engine::Vec3& at, const engine::Quat& rot,
                                   int hp);
+
+  struct Watched {
+    engine::Handle<engine::GameObject> zombie;
+    engine::Vec3 from{0.0f};  // where it stood when the watch last began
+    float seconds = 0.0f;     // since then
+    int replaced = 0;
+  };
+  // The spawned zombies still counted; no longer than the zombies alive.
+  std::vector<Watched> watched_;
+  float watchClock_ = 0.0f;
 };
 
 }  // namespace game

@@ -412,9 +412,10 @@ WeaponCatalogue WeaponCatalogue::parse(const json& doc, const std::string& file)
     }
     LoadContext::Scope s(ctx, "modes");
     const json& modes = doc["modes"];
-    onlyKeys(modes, {"survival", "bonus"}, ctx);
+    onlyKeys(modes, {"survival", "bonus", "survivalWaveReserve"}, ctx);
     out.survivalSlot_ = slotNamed(out, modes, "survival", ctx);
     out.bonusSlot_ = slotNamed(out, modes, "bonus", ctx);
+    if (modes.contains("survivalWaveReserve")) out.survivalWaveReserve_ = atLeast(modes, "survivalWaveReserve", 0, ctx);
   }
   out.wrapSlot_ = slotNamed(out, doc, "switchWrapsTo", ctx);
   {

@@ -121,6 +121,9 @@ class WeaponCatalogue {
   // Slots by role; -1 in an empty catalogue.
   int survivalSlot() const { return survivalSlot_; }
   int bonusSlot() const { return bonusSlot_; }
+  // At each new survival wave every firearm carried has its reserve topped up to this many
+  // rounds (0: never): nothing else refills a survival gun, and waves only end by kills.
+  int survivalWaveReserve() const { return survivalWaveReserve_; }
   // Where the switching search goes on after the last slot.
   int wrapSlot() const { return wrapSlot_; }
   int firstRunSelection() const { return firstRunSelection_; }
@@ -148,6 +151,7 @@ class WeaponCatalogue {
   std::vector<WeaponCategory> storeCategories_;
   int survivalSlot_ = -1;
   int bonusSlot_ = -1;
+  int survivalWaveReserve_ = 0;
   int wrapSlot_ = -1;
   int firstRunSelection_ = -1;
   std::string error_;

@@ -27,6 +27,7 @@ ROTLINE_BEHAVIOUR(weaponselector) {
   t.method("InitCurrentWeaponAmmo", &weaponselector::InitCurrentWeaponAmmo);
   t.method("UpdateCurrentWeaponAmmo", &weaponselector::UpdateCurrentWeaponAmmo);
   t.method("showAIM", &weaponselector::showAIM);
+  t.method("SurvivalResupply", &weaponselector::SurvivalResupply);
   t.method("playSwithSound", &weaponselector::playSwithSound);
 }
 
@@ -149,6 +150,25 @@ void weaponselector::InitCurrentWeaponAmmo(int amountAmmo) {
 void weaponselector::UpdateCurrentWeaponAmmo(int amountAmmo) {
   if (inHand < 0 || inHand >= static_cast<int>(WeaponsAmmo.size())) return;
   WeaponsAmmo[static_cast<std::size_t>(inHand)] = amountAmmo;
+}
+
+void weaponselector::SurvivalResupply() {
+  const int reserve = WeaponCatalogue::instance().survivalWaveReserve();
+  if (reserve <= 0) return;
+  for (int i = 0; i < static_cast<int>(Weapons.size()) && i < static_cast<int>(WeaponsAmmo.size()); ++i) {
+    engine::GameObject* weapon = slotObject(i);
+    if (!weapon) continue;
+    // A weapon not yet out still holds its template's reserve, which its first show adds to
+    // the slot; one without a reserve (-1: blades, saws) has nothing to refill.
+    int* ammo = nullptr;
+    if (auto* gun = weapon->getComponent<genericShooter>(); gun && gun->inventory)
+      ammo = &gun->ammo;
+    else if (auto* special = weapon->getComponent<specialWeapon>(); special && special->inventory)
+      ammo = &special->ammo;
+    if (!ammo || *ammo < 0 || *ammo >= reserve) continue;
+    *ammo = reserve;
+    WeaponsAmmo[static_cast<std::size_t>(i)] = reserve;
+  }
 }
 
 void weaponselector::showAIM(bool show) {

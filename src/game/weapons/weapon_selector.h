@@ -61,6 +61,9 @@ class weaponselector : public engine::Behaviour {
   void InitCurrentWeaponAmmo(int amountAmmo);
   void UpdateCurrentWeaponAmmo(int amountAmmo);
   void showAIM(bool show);
+  // Sent by the wave manager at each new survival wave: every firearm that has been out in
+  // the hands gets its reserve topped up to the catalogue's survivalWaveReserve.
+  void SurvivalResupply();
   void playSwithSound();
 
   // The slot the left-bracket switch goes to from `from`, or -1 when no slot qualifies in

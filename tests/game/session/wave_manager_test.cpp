@@ -332,7 +332,7 @@ TEST_F(WaveTest, ABrokenZombieTemplateIsLeftOutAndTheWavesStillEnd) {
   engine::LogCapture logs;
   WaveManager* wm = startSession(0, 3);
   ASSERT_NE(wm, nullptr);
-  EXPECT_EQ(logs.count(engine::LogLevel::Error, "templates/runner.json"), 1) << "named once, at wake";
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, "templates/runner.json"), 1) << "named once, at load";
   EXPECT_EQ(wm->zombies.size(), 3u);
   auto* hud = ZombieUIManager::instance.get();
   runSeconds(3.0f + 11 * 2.7f + 0.1f);
@@ -361,4 +361,104 @@ TEST_F(WaveTest, WithNoUsableZombieTemplateTheSessionSaysSoAndLeaves) {
   runSeconds(30.0f);
   EXPECT_EQ(wm->spawnedInSession, 0);
   EXPECT_EQ(logs.count(engine::LogLevel::Error, "cannot spawn"), 0) << "no spawn is tried";
+}
+
+// A template that built when the wave manager woke and fails later (its file changed under
+// the game) used to count a zombie that was never there: the wave waited for it for good.
+TEST_F(WaveTest, ASpawnThatFailsAfterTheWakeCheckIsNotCountedAndTheWavesStillEnd) {
+  engine::LogCapture logs;
+  WaveManager* wm = startSession(0, 3);
+  ASSERT_NE(wm, nullptr);
+  ASSERT_EQ(wm->zombies.size(), 6u);
+  write(assets / "templates/runner.json", R"({"object": {"name": "runner", "tag": "En)");
+  engine::clearDataFileCache();
+  auto* hud = ZombieUIManager::instance.get();
+  for (int wave = 1; wave <= wm->num_Waves; ++wave) {
+    SCOPED_TRACE("wave " + std::to_string(wave));
+    runSeconds(5.0f + static_cast<float>(wm->num_zombies_first_wave + 2) * 2.7f);
+    const int alive = static_cast<int>(zombiesAlive().size());
+    EXPECT_EQ(wm->zombies_in_scene, alive);
+    EXPECT_EQ(wm->zombiesLeft_currWave, alive);
+    EXPECT_EQ(wm->zombies_spawned, wm->num_zombies_first_wave) << "the failed spawns were made up for";
+    for (auto* z : zombiesAlive()) EXPECT_EQ(z->name(), "walker");
+    killAll(wm);
+    world->step(1.0f / 60);
+  }
+  EXPECT_EQ(hud->missionCompleteCalls, 1);
+  EXPECT_EQ(wm->spawnedInSession, wm->total_zombies);
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, "no longer builds"), 1) << "said once";
+  EXPECT_EQ(wm->zombies.size(), 3u);
+}
+
+TEST_F(WaveTest, WhenEveryTemplateStopsBuildingMidSessionItSaysSoAndLeaves) {
+  engine::LogCapture logs;
+  WaveManager* wm = startSession(2, 1);
+  ASSERT_NE(wm, nullptr);
+  for (const char* kind : {"walker", "runner"}) write(assets / (std::string("templates/") + kind + ".json"), "{");
+  engine::clearDataFileCache();
+  runSeconds(9.0f + 2.7f + 0.5f);  // one failed try per template
+  EXPECT_TRUE(wm->noZombiesToPlay);
+  EXPECT_EQ(wm->zombies_in_scene, 0);
+  EXPECT_EQ(wm->zombies_spawned, 0);
+  EXPECT_EQ(store->getInt("fromMainMenu"), 1) << "the HUD was sent home";
+  EXPECT_EQ(logs.count(engine::LogLevel::Error, "back to the menu"), 1);
+}
+
+// A zombie that stands out of the player's reach (off the walkable area, wedged somewhere)
+// would hold its wave open for good. It is put back on a spawn point and, still stuck after
+// that, removed: the wave ends, and it counts as no kill.
+TEST_F(WaveTest, AZombieStuckOutOfReachIsPutBackThenRemovedSoTheWaveEnds) {
+  engine::LogCapture logs;
+  WaveManager* wm = startSession(0, 1);
+  ASSERT_NE(wm, nullptr);
+  runSeconds(3.1f);
+  ASSERT_EQ(zombiesAlive().size(), 1u);
+  engine::GameObject* stuck = zombiesAlive().front();
+  stuck->setPosition({500, 0, 500});  // far off the arena; these test zombies never move
+  // The rest of the wave spawns next to the player and is killed as it comes.
+  const engine::Vec3 start = wm->player->position();
+  for (int i = 0; i < 60 * 40; ++i) {
+    world->step(1.0f / 60);
+    for (auto* z : zombiesAlive())
+      if (z != stuck) {
+        world->destroy(z);
+        wm->ZombieDied();
+      }
+  }
+  ASSERT_EQ(wm->zombies_spawned, wm->num_zombies_first_wave);
+  EXPECT_EQ(wm->curr_wave, 1) << "the stuck zombie holds the wave";
+  runSeconds(WaveManager::kStuckSeconds - 40.0f + 8.0f);
+  ASSERT_EQ(zombiesAlive().size(), 1u);
+  EXPECT_EQ(logs.count(engine::LogLevel::Warning, "put back on a spawn point"), 1);
+  EXPECT_LT(glm::distance(stuck->position(), start), 60.0f) << "on a spawn point of its environment";
+  stuck->setPosition({500, 0, 500});
+  runSeconds(WaveManager::kStuckSeconds * WaveManager::kStuckTries + 5.0f);
+  EXPECT_TRUE(zombiesAlive().empty());
+  EXPECT_EQ(wm->zombiesRemoved, 1);
+  EXPECT_EQ(wm->zombiesKilled, 0) << "no kill";
+  EXPECT_EQ(wm->curr_wave, 2) << "the wave ended";
+  EXPECT_EQ(wm->zombies_in_scene, static_cast<int>(zombiesAlive().size()));
+}
+
+// Survival waves grow by three to five zombies each without end: the number standing at once
+// has a bound, and the wave's spawns wait for room rather than pile up.
+TEST_F(WaveTest, ASurvivalWaveNeverStandsMoreThanItsBoundAtOnce) {
+  WaveManager* wm = startSession(2, 1);
+  ASSERT_NE(wm, nullptr);
+  wm->num_zombies_first_wave = WaveManager::kMaxZombiesAtOnce + 10;
+  // They walk about (these test zombies stand still otherwise, and would count as stuck).
+  float side = 3.0f;
+  for (int s = 0; s < 9 + wm->num_zombies_first_wave * 3; ++s, side = -side) {
+    runSeconds(1.0f);
+    for (auto* z : zombiesAlive()) z->setPosition(z->position() + engine::Vec3(side, 0, 0));
+  }
+  EXPECT_EQ(static_cast<int>(zombiesAlive().size()), WaveManager::kMaxZombiesAtOnce);
+  EXPECT_EQ(wm->zombies_in_scene, WaveManager::kMaxZombiesAtOnce);
+  killAll(wm);
+  runSeconds(10 * 2.7f + 1.0f);
+  EXPECT_EQ(wm->zombies_spawned, wm->num_zombies_first_wave) << "the rest came once there was room";
+  EXPECT_EQ(wm->curr_wave, 1);
+  killAll(wm);
+  world->step(1.0f / 60);
+  EXPECT_EQ(wm->curr_wave, 2);
 }
