@@ -32,6 +32,20 @@ std::uint32_t hash32(std::uint32_t x) {
   return x;
 }
 
+// A triangle whose corners meet or (nearly) line up has no side of its own: its cross product
+// is rounding noise, and the noise's sign depends on the processor (a fused multiply-add keeps
+// what a separate multiply rounds away), so such a triangle would face one way on a desktop
+// and the other on a phone. Measured against the two edges, so it does not depend on scale:
+// the bound is about the sine of the angle at `a`, well above float noise and far below any
+// corner a generator means to make.
+bool degenerate(const Vec3& a, const Vec3& b, const Vec3& c) {
+  if (a == b || b == c || a == c) return true;
+  const Vec3 e1 = b - a, e2 = c - a;
+  const Vec3 n = glm::cross(e1, e2);
+  constexpr float kMinSine = 1e-5f;
+  return glm::dot(n, n) <= kMinSine * kMinSine * glm::dot(e1, e1) * glm::dot(e2, e2);
+}
+
 class ParamsContext : public LoadContext {
  public:
   GameObject* resolveObject(const std::string&) override { return nullptr; }
@@ -113,10 +127,8 @@ void MeshBuilder::triangle(Vec3 a, Vec3 b, Vec3 c, const Color& color, const Vec
     c = Vec3(transform_ * Vec4(c, 1.0f));
     hint = normalMatrix_ * hint;
   }
-  Vec3 n = glm::cross(b - a, c - a);
-  const float len = glm::length(n);
-  if (len < 1e-9f) return;  // degenerate: a cone's tip quad, a zero-size part
-  n /= len;
+  if (degenerate(a, b, c)) return;  // a zero-size part, a quad folded onto a line
+  Vec3 n = glm::normalize(glm::cross(b - a, c - a));
   if (glm::dot(n, hint) < 0.0f) {
     std::swap(b, c);
     n = -n;
@@ -225,8 +237,8 @@ void MeshBuilder::cylinder(const Vec3& centre, float radiusBottom, float radiusT
                          const Vec3& n2) {
         Vec3 q0 = tr(p0), q1 = tr(p1), q2 = tr(p2);
         Vec3 m0 = n0, m1 = n1, m2 = n2;
+        if (degenerate(q0, q1, q2)) return;
         const Vec3 g = glm::cross(q1 - q0, q2 - q0);
-        if (glm::dot(g, g) < 1e-18f) return;
         if (glm::dot(g, m0 + m1 + m2) < 0.0f) {
           std::swap(q1, q2);
           std::swap(m1, m2);
@@ -235,10 +247,17 @@ void MeshBuilder::cylinder(const Vec3& centre, float radiusBottom, float radiusT
         emit(q1, m1, sideCol);
         emit(q2, m2, sideCol);
       };
-      emitTri(b0, n(d0), b1, n(d1), t1, n(d1));
-      emitTri(b0, n(d0), t1, n(d1), t0, n(d0));
+      // A pointed end (radius 0) is one triangle, not a quad with two corners in one place.
+      if (radiusBottom > 0.0f) emitTri(b0, n(d0), b1, n(d1), t1, n(d1));
+      if (radiusTop > 0.0f) emitTri(b0, n(d0), t1, n(d1), t0, n(d0));
     } else {
-      quad(b0, b1, t1, t0, side, (d0 + d1) * 0.5f + Vec3(0, slope, 0));
+      const Vec3 outward = (d0 + d1) * 0.5f + Vec3(0, slope, 0);
+      if (radiusTop <= 0.0f)
+        triangle(b0, b1, t0, side, outward);
+      else if (radiusBottom <= 0.0f)
+        triangle(b0, t1, t0, side, outward);
+      else
+        quad(b0, b1, t1, t0, side, outward);
     }
     if (radiusBottom > 0.0f) triangle(Vec3(centre.x, y0, centre.z), b0, b1, caps, {0, -1, 0});
     if (radiusTop > 0.0f) triangle(Vec3(centre.x, y1, centre.z), t0, t1, caps, {0, 1, 0});
@@ -298,6 +317,7 @@ void MeshBuilder::sphere(const Vec3& centre, float radius, int subdivisions, con
     auto tr = [&](const Vec3& p) { return identity_ ? p : Vec3(transform_ * Vec4(p, 1.0f)); };
     auto tn = [&](const Vec3& n) { return identity_ ? n : glm::normalize(normalMatrix_ * n); };
     Vec3 q0 = tr(a), q1 = tr(b), q2 = tr(c);
+    if (degenerate(q0, q1, q2)) continue;  // a zero-size part
     Vec3 n0 = tn(verts[f.x]), n1 = tn(verts[f.y]), n2 = tn(verts[f.z]);
     if (glm::dot(glm::cross(q1 - q0, q2 - q0), n0 + n1 + n2) < 0.0f) {
       std::swap(q1, q2);

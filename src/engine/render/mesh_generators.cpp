@@ -86,12 +86,18 @@ void genCapsule(const MeshParams& p, MeshData& m) {
     for (int j = 0; j < rings; ++j) {
       const float p0 = 0.5f * kPi * static_cast<float>(j) / static_cast<float>(rings);
       const float p1 = 0.5f * kPi * static_cast<float>(j + 1) / static_cast<float>(rings);
-      const float r0 = r * std::cos(p0), r1 = r * std::cos(p1);
+      // The last ring is the pole itself (cos 90° in floats is not quite 0): one triangle per
+      // segment there, not a quad with two corners a rounding step apart.
+      const bool tip = j + 1 == rings;
+      const float r0 = r * std::cos(p0), r1 = tip ? 0.0f : r * std::cos(p1);
       const float y0 = static_cast<float>(s) * (half + r * std::sin(p0));
-      const float y1 = static_cast<float>(s) * (half + r * std::sin(p1));
+      const float y1 = static_cast<float>(s) * (half + (tip ? r : r * std::sin(p1)));
       for (int k = 0; k < n; ++k) {
         const Vec3 a = ring(r0, y0, k), bb = ring(r0, y0, k + 1), c = ring(r1, y1, k + 1), d = ring(r1, y1, k);
-        b.quad(a, bb, c, d, p.color, (a + bb + c + d) * 0.25f - pole);
+        if (tip)
+          b.triangle(a, bb, c, p.color, (a + bb + c) / 3.0f - pole);
+        else
+          b.quad(a, bb, c, d, p.color, (a + bb + c + d) * 0.25f - pole);
       }
     }
   }

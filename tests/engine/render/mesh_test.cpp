@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -51,7 +52,8 @@ std::vector<std::pair<std::string, MeshParams>> allCases() {
 
 // Winding decides what the GPU culls: a triangle whose corners disagree with its normal
 // vanishes from view (or shows its inside), so every generator is checked triangle by
-// triangle, plus index ranges, normal lengths and bounds.
+// triangle, plus index ranges, normal lengths and bounds. No triangle may be a sliver either:
+// which way one faces depends on how the processor rounds (a cone's tip on arm64).
 TEST(MeshGenerators, EveryTriangleIsWoundWithItsNormalAndIndicesAreInRange) {
   for (const auto& [name, params] : allCases()) {
     SCOPED_TRACE(name + " " + params.key());
@@ -60,16 +62,20 @@ TEST(MeshGenerators, EveryTriangleIsWoundWithItsNormalAndIndicesAreInRange) {
     ASSERT_FALSE(mesh->indices.empty());
     ASSERT_EQ(mesh->indices.size() % 3, 0u);
     for (std::uint32_t i : mesh->indices) ASSERT_LT(i, mesh->vertices.size());
-    int disagreeing = 0;
+    int disagreeing = 0, slivers = 0;
     for (std::size_t t = 0; t < mesh->indices.size(); t += 3) {
       const Vertex& a = mesh->vertices[mesh->indices[t]];
       const Vertex& b = mesh->vertices[mesh->indices[t + 1]];
       const Vertex& c = mesh->vertices[mesh->indices[t + 2]];
       for (const Vertex* v : {&a, &b, &c}) ASSERT_NEAR(glm::length(v->normal), 1.0f, 1e-3f);
-      const Vec3 g = glm::cross(b.position - a.position, c.position - a.position);
+      const Vec3 e1 = b.position - a.position, e2 = c.position - a.position;
+      const Vec3 g = glm::cross(e1, e2);
       if (glm::dot(g, a.normal + b.normal + c.normal) <= 0.0f) ++disagreeing;
+      // Near-zero area: the winding of such a triangle is rounding noise.
+      if (glm::length(g) < 1e-3f * glm::length(e1) * glm::length(e2)) ++slivers;
     }
     EXPECT_EQ(disagreeing, 0);
+    EXPECT_EQ(slivers, 0);
     EXPECT_TRUE(std::isfinite(mesh->radius));
     EXPECT_GT(mesh->radius, 0.0f);
     EXPECT_NE(mesh->id, 0u);
@@ -91,6 +97,41 @@ TEST(MeshGenerators, ConvexPrimitivesFaceOutward) {
                  c = mesh->vertices[mesh->indices[t + 2]].position;
       const Vec3 n = glm::cross(b - a, c - a);
       ASSERT_GT(glm::dot(n, (a + b + c) / 3.0f - centre), 0.0f) << "triangle " << t / 3;
+    }
+  }
+}
+
+// The builder drops triangles without area, whatever the rounding: corners that meet, corners
+// on one line, and corners on a line but for float noise (the last two sum their edges, so
+// the third corner is off the line by a rounding step in some direction or another).
+TEST(MeshBuilder, DropsTrianglesWithoutAreaAndKeepsThinOnes) {
+  const Vec3 a(0.1f, 0.7f, 0.3f), v(0.37f, -0.11f, 0.93f), w(0.93f, 0.37f, -0.11f);
+  const struct {
+    const char* what;
+    Vec3 b, c;
+    bool kept;
+  } cases[] = {
+      {"two corners in one place", a + v, a + v, false},
+      {"a corner on another", a, a + v, false},
+      {"on one line", a + v, a + v * 2.0f, false},
+      {"on one line but for noise", a + v, (a + v) + v * 0.5f, false},
+      {"on one line, far out", a + v * 1000.0f, a + v * 3000.0f, false},
+      {"thin but real", a + v, a + v * 2.0f + w * 0.01f, true},
+      {"tiny but real", a + v * 1e-4f, a + w * 1e-4f, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool transformed : {false, true}) {
+      MeshData mesh;
+      MeshBuilder builder(mesh);
+      if (transformed) builder.setTransform(glm::rotate(glm::translate(Mat4(1.0f), {3, 1, -2}), 0.7f, {0, 1, 0}));
+      builder.triangle(a, c.b, c.c, {1, 1, 1, 1}, glm::cross(c.b - a, c.c - a));
+      ASSERT_EQ(mesh.vertices.size(), c.kept ? 3u : 0u) << (transformed ? "moved" : "in place");
+      if (c.kept) {
+        const Vec3& p = mesh.vertices[0].position;
+        const Vec3 g = glm::cross(mesh.vertices[1].position - p, mesh.vertices[2].position - p);
+        EXPECT_GT(glm::dot(g, mesh.vertices[0].normal), 0.0f);
+      }
     }
   }
 }
