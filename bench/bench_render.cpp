@@ -6,7 +6,8 @@
 // Reports the most draw calls in one frame (budget: 150) split by pass (shadow map, world
 // cameras, interface), the most triangles and the CPU side of the frame; the time includes
 // glFinish, so it is the software rasteriser's full cost. The world steps between frames,
-// outside the timing, so the zombies move and strike as in play.
+// outside the timing, so the zombies move and strike as in play; `merges` counts the merged
+// meshes of still props built during the timed frames (0 while nothing in the arena changes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -149,6 +150,7 @@ void BM_GameplayFrame(benchmark::State& state, int levelType, int environment) {
     arena.world->step(kFrame);
     if (i % 30 == 0) frame();
   }
+  const int builds = arena.world->system<RenderScene>().staticBatches().builds();
   RenderStats most;
   double cpu = 0;
   int frames = 0;
@@ -170,6 +172,7 @@ void BM_GameplayFrame(benchmark::State& state, int levelType, int environment) {
   state.counters["world_calls"] = most.drawCalls - most.shadowDrawCalls - most.uiDrawCalls;
   state.counters["triangles"] = static_cast<double>(most.triangles);
   state.counters["cpu_ms"] = frames ? cpu / frames : 0.0;
+  state.counters["merges"] = arena.world->system<RenderScene>().staticBatches().builds() - builds;
   state.counters["environment"] = levelType == 1 ? 0 : arena.waves->mission_num;
 }
 BENCHMARK_CAPTURE(BM_GameplayFrame, stage0, 0, 0)->Iterations(120)->Unit(benchmark::kMillisecond);

@@ -681,10 +681,11 @@ void Renderer::Impl::gatherMeshes(RenderScene& rs, const Frustum& f, int mask, b
     const float radius = data->radius * maxScale(m);
     if (!f.sphere(centre, radius) || (cull && !cull->reachesView(centre, radius))) continue;
     // Boxes of every size and colour are one mesh: the unit box, scaled and tinted per
-    // instance (the box's own colour as its vertices held it, to the byte).
+    // instance (the box's own colour as its vertices held it, to the byte). Not among the
+    // see-through ones, whose blending order follows their meshes.
     Color tint = mr->color;
     Mat4 model = m;
-    if (unitBox && mr->plainBox()) {
+    if (!transparentPass && unitBox && mr->plainBox()) {
       data = unitBox;
       model = glm::scale(m, mr->params.size);
       const Color own = unpackColor(packColor(mr->params.color));

@@ -161,6 +161,7 @@ void StaticBatches::update(RenderScene& scene) {
 
 void StaticBatches::rebuild(StaticGroup& g) {
   g.dirty = false;
+  ++builds_;
   if (g.mesh) retired().push_back(g.mesh->id);
   g.mesh.reset();
   if (g.members.empty()) return;

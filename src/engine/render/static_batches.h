@@ -64,6 +64,9 @@ class StaticBatches {
   const std::vector<StaticGroup>& groups() const { return groups_; }
   // True when the renderer is drawn through a group's mesh this frame.
   static bool batched(const MeshRenderer& renderer);
+  // How many times a group's mesh was built since the scene started (benchmarks watch it
+  // stay still during play).
+  int builds() const { return builds_; }
   // Lets every member go (scene change); they may join again.
   void clear();
 
@@ -80,6 +83,7 @@ class StaticBatches {
  private:
   void rebuild(StaticGroup& group);
   std::vector<StaticGroup> groups_;
+  int builds_ = 0;
 };
 
 }  // namespace engine::render
