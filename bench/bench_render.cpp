@@ -1,102 +1,43 @@
-// Renderer frame cost at the phone's landscape size (1560x720, offscreen through Mesa):
-// a gameplay-like frame of 25 box-limbed figures (12 limbs each) on a ground with props,
-// the sun's shadow map, fog, a weapon camera, particles and a HUD. Reports the draw calls
-// of the frame (budget: 150) next to the time. The time includes glFinish, so it is the
-// software rasteriser's full cost, not just the submission.
+// What a gameplay frame costs the renderer, on the real game: the gameplay scene with each
+// arena (the three stage arenas, survival, the bonus round), the player, the HUD and the
+// touch controls, and 25 zombies alive (the wave manager's own spawning held, the player
+// kept alive), at the phone's landscape size (1560x720, offscreen through the GL driver).
+//   bench_render            every arena
+// Reports the most draw calls in one frame (budget: 150) split by pass (shadow map, world
+// cameras, interface), the most triangles and the CPU side of the frame; the time includes
+// glFinish, so it is the software rasteriser's full cost. The world steps between frames,
+// outside the timing, so the zombies move and strike as in play; `merges` counts the merged
+// meshes of still props built during the timed frames (0 while nothing in the arena changes).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 
+#include "app/touch_overlay.h"
+#include "engine/input/touch_controls.h"
 #include "engine/platform/window.h"
-#include "engine/render/particles.h"
+#include "engine/prefs/prefs.h"
 #include "engine/render/render_scene.h"
 #include "engine/render/renderer.h"
-#include "engine/scene/game_object.h"
+#include "engine/scene/scene_loader.h"
+#include "engine/scene/scene_manager.h"
 #include "engine/scene/world.h"
+#include "game/player/find_player.h"
+#include "game/player/player_controller.h"
+#include "game/session/mission_items.h"
+#include "game/session/wave_manager.h"
 
 #include <epoxy/gl.h>
 
-namespace {
+namespace bench_render {
 
 using namespace engine;
 using namespace engine::render;
 
-void meshObject(World& w, const char* name, GameObject* parent, Vec3 pos, Vec3 euler, Vec3 scale, const char* gen,
-                const MeshParams& p, Color c, int layer = 0) {
-  GameObject* o = w.createObject(name, parent);
-  o->setLocalPosition(pos);
-  o->setLocalRotation(eulerDegrees(euler));
-  o->setLocalScale(scale);
-  o->setLayer(layer);
-  auto* mr = o->addComponent<MeshRenderer>();
-  mr->setGenerator(gen, p);
-  mr->color = c;
-}
-
-// 25 figures of 12 box limbs, a ground, a ring of props, sun, fog, two cameras, effects.
-void buildCrowd(World& w, int figures) {
-  GameObject* sun = w.createObject("Sun");
-  sun->setRotation(eulerDegrees({48, -35, 0}));
-  sun->addComponent<Light>();
-  w.createObject("Air")->addComponent<Atmosphere>();
-  MeshParams ground;
-  ground.size = {160, 1, 160};
-  ground.subdivisions = 8;
-  ground.color = {0.47f, 0.6f, 0.33f, 1};
-  meshObject(w, "Ground", nullptr, {}, {}, Vec3(1), "ground", ground, {1, 1, 1, 1});
-  MeshParams crate;
-  MeshParams barrel;
-  barrel.radius = 0.32f;
-  barrel.height = 0.95f;
-  for (int i = 0; i < 24; ++i) {
-    const float a = static_cast<float>(i) * 0.2618f;
-    meshObject(w, "Prop", nullptr, {std::cos(a) * 18, 0, std::sin(a) * 18 + 10}, {0, a * 57.3f, 0}, Vec3(1),
-               i % 2 ? "crate" : "barrel", i % 2 ? crate : barrel, {1, 1, 1, 1});
-  }
-  const MeshParams unit;
-  const struct {
-    Vec3 pos, size;
-  } limbs[12] = {{{0, 0.95f, 0}, {0.36f, 0.2f, 0.22f}},           {{0, 1.27f, 0.04f}, {0.44f, 0.5f, 0.25f}},
-                 {{0, 1.56f, 0.1f}, {0.12f, 0.1f, 0.12f}},        {{0, 1.7f, 0.15f}, {0.26f, 0.29f, 0.27f}},
-                 {{-0.29f, 1.43f, 0.25f}, {0.13f, 0.13f, 0.34f}}, {{0.29f, 1.43f, 0.25f}, {0.13f, 0.13f, 0.34f}},
-                 {{-0.29f, 1.4f, 0.55f}, {0.11f, 0.11f, 0.32f}},  {{0.29f, 1.4f, 0.55f}, {0.11f, 0.11f, 0.32f}},
-                 {{-0.1f, 0.68f, 0.05f}, {0.16f, 0.44f, 0.17f}},  {{0.1f, 0.68f, -0.05f}, {0.16f, 0.44f, 0.17f}},
-                 {{-0.1f, 0.23f, 0.08f}, {0.14f, 0.46f, 0.15f}},  {{0.1f, 0.23f, -0.08f}, {0.14f, 0.46f, 0.15f}}};
-  for (int z = 0; z < figures; ++z) {
-    GameObject* root = w.createObject("Zombie");
-    root->setPosition({static_cast<float>(z % 5) * 2.2f - 4.4f, 0, 6.0f + static_cast<float>(z / 5) * 2.5f});
-    root->setRotation(eulerDegrees({0, 180, 0}));
-    for (int l = 0; l < 12; ++l)
-      meshObject(w, "Limb", root, limbs[l].pos, {}, limbs[l].size, "box", unit,
-                 l == 1 || (l >= 4 && l < 6) ? Color{0.6f, 0.2f, 0.18f, 1} : Color{0.55f, 0.66f, 0.44f, 1});
-  }
-  GameObject* cam = w.createObject("Main Camera");
-  cam->setPosition({0, 1.65f, -4});
-  cam->setRotation(eulerDegrees({6, 0, 0}));
-  cam->addComponent<Camera>()->cullingMask = ~layerBit(kWeaponLayer);
-  GameObject* wc = w.createObject("Weapon Camera", cam);
-  auto* weapon = wc->addComponent<Camera>();
-  weapon->depth = 1;
-  weapon->clearFlags = CameraClear::Depth;
-  weapon->fieldOfView = 32;
-  weapon->nearClip = 0.02f;
-  weapon->cullingMask = layerBit(kWeaponLayer);
-  MeshParams part;
-  part.size = {0.08f, 0.1f, 0.5f};
-  meshObject(w, "Gun", wc, {0.36f, -0.36f, 1.2f}, {}, Vec3(1), "bevelbox", part, {0.4f, 0.42f, 0.45f, 1}, kWeaponLayer);
-  GameObject* smoke = w.createObject("Smoke");
-  smoke->setPosition({3, 0.5f, 12});
-  smoke->setRotation(eulerDegrees({-90, 0, 0}));
-  auto* e = smoke->addComponent<ParticleEmitter>();
-  e->loop = true;
-  e->rate = 20;
-  e->burst = 0;
-  e->maxParticles = 80;
-  e->lifetime = {2.5f, 3.5f};
-  e->colorOverLife = {{0.3f, 0.3f, 0.3f, 0}, {0.3f, 0.3f, 0.3f, 0.6f}, {0.5f, 0.5f, 0.5f, 0}};
-  e->sizeOverLife = {0.5f, 2.0f};
-}
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kZombies = 25;
 
 struct Context {
   std::unique_ptr<platform::Window> window;
@@ -105,6 +46,7 @@ struct Context {
   Context() {
     platform::WindowOptions o;
     o.vsync = false;
+    o.pauseOnFocusLoss = false;
     window = platform::Window::create(o, &error);
     if (window) renderer = Renderer::create({}, &error);
   }
@@ -115,62 +57,130 @@ Context& context() {
   return c;
 }
 
-void BM_GameplayFrame(benchmark::State& state) {
+// The gameplay scene as a session loads it, on the arena asked for: stage and survival pick
+// their arena from the world's seed, so seeds are tried until the wave manager picks it.
+struct Arena {
+  std::unique_ptr<Prefs> store = Prefs::inMemory();
+  std::unique_ptr<World> world;
+  game::WaveManager* waves = nullptr;
+
+  Arena(int levelType, int environment) {
+    Prefs::setCurrent(store.get());
+    for (std::uint64_t seed = 1; seed < 64; ++seed) {
+      store->setInt("ConsentStatus", 1);  // answered: no consent card holding time
+      store->setInt("LevelType", levelType);
+      world = std::make_unique<World>(seed);
+      world->scenes().loadBuildList();
+      world->scenes().loadScene(0);
+      world->step(kFrame);
+      world->scenes().loadScene(1);
+      world->step(kFrame);
+      world->scenes().loadScene(2);
+      waves = nullptr;
+      // The HUD wakes the wave system after its opening; the first zombie is due seconds later.
+      for (int i = 0; i < 20 * 60 && !waves; ++i) {
+        world->step(kFrame);
+        waves = game::WaveManager::instance.get();
+      }
+      if (!waves) return;
+      if (levelType == 1 || environment < 0 || waves->mission_num == environment) break;
+    }
+    waves->cancelInvoke();  // held: the bench sets the count
+  }
+  ~Arena() {
+    world.reset();
+    Prefs::setCurrent(nullptr);
+  }
+
+  void keepPlayerAlive() {
+    if (game::playercontroller* body = game::findPlayer(*world).body) body->hitpoints = 1.0e9f;
+  }
+
+  // Spreads the zombies over the arena's spawn points, a little apart (as bench_zombies does).
+  int spawn(int count) {
+    const game::MissionItems* env = waves ? waves->environment() : nullptr;
+    if (!env || env->zombie_spawnPoints.empty() || waves->zombies.empty()) return 0;
+    int made = 0;
+    for (int i = 0; i < count; ++i) {
+      const auto& point = env->zombie_spawnPoints[static_cast<std::size_t>(i) % env->zombie_spawnPoints.size()];
+      if (!point) continue;
+      const float ring = static_cast<float>(i / static_cast<int>(env->zombie_spawnPoints.size()));
+      const Vec3 at = point->position() + Vec3(0.7f * std::sin(ring), 0.0f, 0.7f * std::cos(ring));
+      const auto& tpl = waves->zombies[static_cast<std::size_t>(i) % waves->zombies.size()];
+      if (GameObject* z = instantiate(*world, tpl, at, Quat(1, 0, 0, 0))) {
+        z->sendMessage("SetHitPoints", 1000000);
+        ++made;
+      }
+    }
+    return made;
+  }
+};
+
+// levelType as stored (0 stage, 1 bonus, 2 survival); environment -1 = whichever the seed gives.
+void BM_GameplayFrame(benchmark::State& state, int levelType, int environment) {
   Context& c = context();
   if (!c.renderer) {
     state.SkipWithError(("no GLES 3 renderer: " + c.error).c_str());
     return;
   }
-  World world;
-  buildCrowd(world, static_cast<int>(state.range(0)));
-  world.run(120);
+  Arena arena(levelType, environment);
+  if (!arena.waves || (levelType != 1 && environment >= 0 && arena.waves->mission_num != environment)) {
+    state.SkipWithError("the gameplay scene did not start on that arena");
+    return;
+  }
+  if (arena.spawn(kZombies) != kZombies) {
+    state.SkipWithError("could not spawn the zombies (no arena, spawn points or templates)");
+    return;
+  }
   const Vec2 size = c.window->drawableSize();
-  for (auto _ : state) {
-    c.renderer->beginFrame(size);
-    c.renderer->renderWorld(world);
-    auto& ui = c.renderer->ui();
-    ui.fillRect({24, 24}, {330, 60}, {0, 0, 0, 0.45f}, 14);
-    ui.text("12 450", {1300, 24}, 32, {1, 1, 1, 1}, FontStyle::Bold);
-    ui.sprite("joystick_base", {60, 450}, {280, 670});
-    ui.sprite("button_round", {1330, 490}, {1490, 650}, {0.86f, 0.2f, 0.16f, 0.8f});
+  TouchControls touch;
+  touch.setScreenSize(size.x, size.y);
+  auto frame = [&] {
+    c.renderer->beginFrame(size, kFrame);
+    c.renderer->renderWorld(*arena.world);
+    app::drawTouchControls(touch, c.renderer->ui());
+    c.renderer->renderUi(*arena.world);
     c.renderer->endFrame();
     glFinish();
     c.window->swap();
+  };
+  // Past the loading cover, the zombies spread out from the spawn points and coming on.
+  for (int i = 0; i < 6 * 60; ++i) {
+    arena.keepPlayerAlive();
+    arena.world->step(kFrame);
+    if (i % 30 == 0) frame();
   }
-  const RenderStats& s = c.renderer->stats();
-  state.counters["draw_calls"] = s.drawCalls;
-  state.counters["shadow_calls"] = s.shadowDrawCalls;
-  state.counters["ui_calls"] = s.uiDrawCalls;
-  state.counters["instances"] = s.instances;
-  state.counters["triangles"] = static_cast<double>(s.triangles);
-  state.counters["cpu_ms"] = s.cpuMilliseconds;
-}
-BENCHMARK(BM_GameplayFrame)->Arg(25)->Arg(100)->Unit(benchmark::kMillisecond);
-
-// The CPU side alone: gathering, sorting and uploading without waiting for the rasteriser.
-void BM_SubmitOnly(benchmark::State& state) {
-  Context& c = context();
-  if (!c.renderer) {
-    state.SkipWithError(("no GLES 3 renderer: " + c.error).c_str());
-    return;
-  }
-  World world;
-  buildCrowd(world, 25);
-  world.run(120);
-  const Vec2 size = c.window->drawableSize();
+  const int builds = arena.world->system<RenderScene>().staticBatches().builds();
+  RenderStats most;
   double cpu = 0;
+  int frames = 0;
   for (auto _ : state) {
-    c.renderer->beginFrame(size);
-    c.renderer->renderWorld(world);
-    c.renderer->endFrame();
-    cpu += c.renderer->stats().cpuMilliseconds;
+    frame();
+    const RenderStats& s = c.renderer->stats();
+    if (s.drawCalls > most.drawCalls) most = s;
+    most.triangles = std::max(most.triangles, s.triangles);
+    cpu += s.cpuMilliseconds;
+    ++frames;
     state.PauseTiming();
-    glFinish();  // keep the driver's queue from growing; not part of the figure
+    arena.keepPlayerAlive();
+    arena.world->step(kFrame);
     state.ResumeTiming();
   }
-  state.counters["draw_calls"] = c.renderer->stats().drawCalls;
+  state.counters["draw_calls"] = most.drawCalls;
+  state.counters["shadow_calls"] = most.shadowDrawCalls;
+  state.counters["ui_calls"] = most.uiDrawCalls;
+  state.counters["world_calls"] = most.drawCalls - most.shadowDrawCalls - most.uiDrawCalls;
+  state.counters["triangles"] = static_cast<double>(most.triangles);
+  state.counters["cpu_ms"] = frames ? cpu / frames : 0.0;
+  state.counters["merges"] = arena.world->system<RenderScene>().staticBatches().builds() - builds;
+  state.counters["environment"] = levelType == 1 ? 0 : arena.waves->mission_num;
 }
-BENCHMARK(BM_SubmitOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GameplayFrame, stage0, 0, 0)->Iterations(120)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GameplayFrame, stage1, 0, 1)->Iterations(120)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GameplayFrame, stage2, 0, 2)->Iterations(120)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GameplayFrame, survival, 2, -1)->Iterations(120)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GameplayFrame, bonus, 1, -1)->Iterations(120)->Unit(benchmark::kMillisecond);
 
-}  // namespace
+}  // namespace bench_render
+
 BENCHMARK_MAIN();

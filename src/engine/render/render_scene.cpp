@@ -49,6 +49,7 @@ Atmosphere* RenderScene::atmosphere() const {
 void RenderScene::sceneUnloading() {
   (void)world_;
   decals_.clear();
+  staticBatches_.clear();
 }
 
 bool visibleInHierarchy(const GameObject& object) {
@@ -73,11 +74,14 @@ const MeshData* MeshRenderer::meshData() {
     resolved_ = MeshLibrary::instance().get(generator.name, params);
   else
     log::warn("render", "MeshRenderer on \"" + gameObject().path() + "\" names no mesh or generator; nothing drawn");
+  plainBox_ = resolved_ && mesh.empty() && generator.name == "box" && params.variation <= 0.0f && params.size.x > 0 &&
+              params.size.y > 0 && params.size.z > 0;
   return resolved_;
 }
 
 void MeshRenderer::setMesh(const MeshData* m) {
   resolved_ = m;
+  plainBox_ = false;
   resolveTried_ = true;
 }
 
@@ -87,6 +91,7 @@ void MeshRenderer::setGenerator(std::string_view generatorName, const MeshParams
   params = p;
   resolved_ = nullptr;
   resolveTried_ = false;
+  plainBox_ = false;
 }
 
 ROTLINE_BEHAVIOUR(MeshRenderer) {

@@ -10,6 +10,7 @@
 #include "engine/core/random.h"
 #include "engine/render/decals.h"
 #include "engine/render/mesh.h"
+#include "engine/render/static_batches.h"
 #include "engine/scene/behaviour.h"
 #include "engine/scene/field_traits.h"
 #include "engine/scene/system.h"
@@ -67,6 +68,8 @@ class RenderScene : public System {
   Registry<Atmosphere> atmospheres;
   Registry<ParticleEmitter> emitters;
   DecalPool& decals() { return decals_; }
+  // Still props merged per material; kept up to date by the renderer, empty headless.
+  StaticBatches& staticBatches() { return staticBatches_; }
 
   // The drawable size of the last frame drawn; headless runs keep the phone's landscape
   // default so camera projections (screen points, rays) still make sense.
@@ -88,6 +91,7 @@ class RenderScene : public System {
  private:
   World& world_;
   DecalPool decals_;
+  StaticBatches staticBatches_;
   Vec2 screenSize_{1560.0f, 720.0f};
   Random effectsRandom_{0x5eed'ef1ec7ULL};
 };
@@ -116,12 +120,22 @@ class MeshRenderer : public Behaviour {
   // A mesh built by code; replaces whatever the data named.
   void setMesh(const MeshData* m);
   void setGenerator(std::string_view generatorName, const MeshParams& p);
+  // True when meshData() is a generated box with flat colour: the unit box scaled by
+  // params.size and tinted by params.color, so boxes of every size and colour share a draw.
+  bool plainBox() {
+    meshData();
+    return plainBox_;
+  }
 
  private:
   friend class RenderScene;
+  friend class StaticBatches;
   const MeshData* resolved_ = nullptr;
   bool resolveTried_ = false;
+  bool plainBox_ = false;
   int slot_ = -1;
+  int batchGroup_ = -1;      // the static group drawing it, or -1
+  bool batchNever_ = false;  // it can move, or it did: always drawn on its own
 };
 
 enum class CameraClear { Skybox, SolidColor, Depth, Nothing };

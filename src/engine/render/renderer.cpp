@@ -88,6 +88,31 @@ struct Frustum {
   }
 };
 
+// Which shadow casters can darken something a camera sees: a caster's shadow is its bounding
+// sphere swept along the light down to the lowest surface in the scene; a caster is drawn
+// into the map when that swept sphere reaches into some camera's frustum.
+struct CasterCull {
+  Vec3 light{0.0f, -1.0f, 0.0f};  // direction the light travels
+  float lowest = -1e9f;           // no receiver lies below this height
+  float reach = 240.0f;           // the shadow map's depth: no shadow is longer
+  std::vector<Frustum> views;
+  bool reachesView(const Vec3& c, float r) const {
+    float t = reach;
+    if (light.y < -1e-3f) t = std::clamp((c.y + r - lowest) / -light.y, 0.0f, reach);
+    const Vec3 end = c + light * t;
+    for (const Frustum& f : views) {
+      bool outside = false;
+      for (const Vec4& p : f.planes)
+        if (glm::dot(Vec3(p), c) + p.w < -r && glm::dot(Vec3(p), end) + p.w < -r) {
+          outside = true;
+          break;
+        }
+      if (!outside) return true;
+    }
+    return false;
+  }
+};
+
 // What one camera draws this frame: ranges into the frame's instance arrays.
 struct CameraPass {
   Camera* camera = nullptr;
@@ -167,6 +192,16 @@ struct Renderer::Impl {
   std::vector<LineVertex> lines;
   std::vector<CameraPass> passes;
   std::vector<Camera*> cameras;
+  CasterCull casterCull;
+  std::vector<std::uint32_t> uiIndices;  // every UI list's indices, rebased into one buffer
+  std::vector<ImDrawVert> uiVertices;
+  struct UiRun {
+    std::uint32_t first = 0, count = 0;  // into uiIndices
+    bool clip = false;
+    GLint x = 0, y = 0;
+    GLsizei w = 0, h = 0;
+  };
+  std::vector<UiRun> uiRuns;
   std::uint32_t shadowBegin = 0, shadowEnd = 0;
   Mat4 shadowMatrix{1.0f};
   Mat4 shadowViewProj{1.0f};
@@ -181,8 +216,11 @@ struct Renderer::Impl {
   float uiUvScaleY = 1.0f;  // the atlas's packed height over its texture's padded height
   void destroy();
   const GpuMesh* gpuMesh(const MeshData* m);
+  void freeMesh(std::uint32_t id);
+  MeshData unitBoxMesh;  // what the box generator makes at size 1 in white
+  const MeshData* unitBox = nullptr;
   void gatherMeshes(RenderScene& rs, const Frustum& f, int mask, bool castersOnly, bool transparentPass,
-                    std::uint32_t& begin, std::uint32_t& end, int* counted);
+                    std::uint32_t& begin, std::uint32_t& end, int* counted, const CasterCull* cull = nullptr);
   void gatherParticles(RenderScene& rs, CameraPass& pass, double now);
   void gatherDecals(RenderScene& rs, CameraPass& pass, const Frustum& f, double now);
   void setupShadow(const Camera& main, const Light& sun);
@@ -301,6 +339,15 @@ bool Renderer::Impl::init(std::string& error) {
 
   // Interface atlas: fonts, painted sprites and mesh icons, one texture.
   if (!buildUi(error)) return false;
+
+  {
+    MeshBuilder b(unitBoxMesh);
+    b.box(Vec3(0.0f), Vec3(1.0f), Color{1, 1, 1, 1});
+    unitBoxMesh.computeBounds();
+    unitBoxMesh.key = "unit box";
+    unitBoxMesh.id = StaticBatches::newMeshId();
+    unitBox = &unitBoxMesh;
+  }
 
   // Room for a busy fight up front, so frames do not grow these while playing.
   items.reserve(4096);
@@ -566,6 +613,15 @@ void Renderer::Impl::destroy() {
   if (resolveRbo) glDeleteRenderbuffers(1, &resolveRbo);
 }
 
+void Renderer::Impl::freeMesh(std::uint32_t id) {
+  auto it = meshes.find(id);
+  if (it == meshes.end()) return;
+  glDeleteVertexArrays(1, &it->second.vao);
+  glDeleteBuffers(1, &it->second.vbo);
+  glDeleteBuffers(1, &it->second.ibo);
+  meshes.erase(it);
+}
+
 const GpuMesh* Renderer::Impl::gpuMesh(const MeshData* m) {
   if (!m || m->indices.empty()) return nullptr;
   auto it = meshes.find(m->id);
@@ -607,11 +663,13 @@ const GpuMesh* Renderer::Impl::gpuMesh(const MeshData* m) {
 }
 
 void Renderer::Impl::gatherMeshes(RenderScene& rs, const Frustum& f, int mask, bool castersOnly, bool transparentPass,
-                                  std::uint32_t& begin, std::uint32_t& end, int* counted) {
+                                  std::uint32_t& begin, std::uint32_t& end, int* counted, const CasterCull* cull) {
   items.clear();
   scratch.clear();
+  int drawn = 0;
   for (MeshRenderer* mr : rs.meshRenderers.items()) {
     const GameObject& o = mr->gameObject();
+    if (StaticBatches::batched(*mr)) continue;  // drawn through its group below
     if (!mr->isActiveAndEnabled() || (mask & layerBit(o.layer())) == 0) continue;
     if (castersOnly && !mr->castsShadow) continue;
     if (!castersOnly && (mr->color.a < 0.999f) != transparentPass) continue;
@@ -620,21 +678,58 @@ void Renderer::Impl::gatherMeshes(RenderScene& rs, const Frustum& f, int mask, b
     if (!data) continue;
     const Mat4& m = o.localToWorld();
     const Vec3 centre = Vec3(m * Vec4(data->centre(), 1.0f));
-    if (!f.sphere(centre, data->radius * maxScale(m))) continue;
+    const float radius = data->radius * maxScale(m);
+    if (!f.sphere(centre, radius) || (cull && !cull->reachesView(centre, radius))) continue;
+    // Boxes of every size and colour are one mesh: the unit box, scaled and tinted per
+    // instance (the box's own colour as its vertices held it, to the byte). Not among the
+    // see-through ones, whose blending order follows their meshes.
+    Color tint = mr->color;
+    Mat4 model = m;
+    if (!transparentPass && unitBox && mr->plainBox()) {
+      data = unitBox;
+      model = glm::scale(m, mr->params.size);
+      const Color own = unpackColor(packColor(mr->params.color));
+      tint = {own.r * tint.r, own.g * tint.g, own.b * tint.b, own.a * tint.a};
+    }
     const GpuMesh* g = gpuMesh(data);
     if (!g) continue;
     MeshInstance inst;
-    std::memcpy(inst.model, glm::value_ptr(m), sizeof inst.model);
-    inst.color[0] = mr->color.r;
-    inst.color[1] = mr->color.g;
-    inst.color[2] = mr->color.b;
-    inst.color[3] = mr->color.a;
+    std::memcpy(inst.model, glm::value_ptr(model), sizeof inst.model);
+    inst.color[0] = tint.r;
+    inst.color[1] = tint.g;
+    inst.color[2] = tint.b;
+    inst.color[3] = tint.a;
     inst.emissive[0] = mr->emissive.r;
     inst.emissive[1] = mr->emissive.g;
     inst.emissive[2] = mr->emissive.b;
     inst.emissive[3] = mr->unlit ? 1.0f : 0.0f;
     items.emplace_back(static_cast<std::uint64_t>(data->id), static_cast<std::uint32_t>(scratch.size()));
     scratch.push_back(inst);
+    ++drawn;
+  }
+  // Merged still props: one instance each, already in world space; all of them opaque.
+  if (!transparentPass) {
+    for (const StaticGroup& sg : rs.staticBatches().groups()) {
+      const MeshData* data = sg.mesh.get();
+      if (!data || (mask & layerBit(sg.layer)) == 0 || (castersOnly && !sg.castsShadow)) continue;
+      if (!f.sphere(data->centre(), data->radius) || (cull && !cull->reachesView(data->centre(), data->radius)))
+        continue;
+      if (!gpuMesh(data)) continue;
+      MeshInstance inst{};
+      const Mat4 identity(1.0f);
+      std::memcpy(inst.model, glm::value_ptr(identity), sizeof inst.model);
+      inst.color[0] = sg.color.r;
+      inst.color[1] = sg.color.g;
+      inst.color[2] = sg.color.b;
+      inst.color[3] = sg.color.a;
+      inst.emissive[0] = sg.emissive.r;
+      inst.emissive[1] = sg.emissive.g;
+      inst.emissive[2] = sg.emissive.b;
+      inst.emissive[3] = sg.unlit ? 1.0f : 0.0f;
+      items.emplace_back(static_cast<std::uint64_t>(data->id), static_cast<std::uint32_t>(scratch.size()));
+      scratch.push_back(inst);
+      drawn += static_cast<int>(sg.members.size());
+    }
   }
   std::sort(items.begin(), items.end());
   begin = static_cast<std::uint32_t>(batches.size());
@@ -649,7 +744,7 @@ void Renderer::Impl::gatherMeshes(RenderScene& rs, const Frustum& f, int mask, b
     i = j;
   }
   end = static_cast<std::uint32_t>(batches.size());
-  if (counted) *counted += static_cast<int>(items.size());
+  if (counted) *counted += drawn;
 }
 
 void Renderer::Impl::gatherParticles(RenderScene& rs, CameraPass& pass, double now) {
@@ -784,12 +879,16 @@ void Renderer::Impl::drawUi() {
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, uiTex);
   glBindVertexArray(uiVao);
+  // Every list goes into one buffer and neighbouring commands become one draw where that
+  // changes no pixel: a command whose triangles lie inside its scissor box needs no scissor,
+  // and commands with the same box need no change between them. All share the one atlas.
+  uiVertices.clear();
+  uiIndices.clear();
+  uiRuns.clear();
   for (int n = 0; n < dd->CmdListsCount; ++n) {
     const ImDrawList* cl = dd->CmdLists[n];
-    const std::size_t vb = static_cast<std::size_t>(cl->VtxBuffer.Size) * sizeof(ImDrawVert);
-    const std::size_t ib = static_cast<std::size_t>(cl->IdxBuffer.Size) * sizeof(ImDrawIdx);
-    upload(uiVbo, uiVboCap, cl->VtxBuffer.Data, vb);
-    upload(GL_ELEMENT_ARRAY_BUFFER, uiIbo, uiIboCap, cl->IdxBuffer.Data, ib);
+    const auto base = static_cast<std::uint32_t>(uiVertices.size());
+    uiVertices.insert(uiVertices.end(), cl->VtxBuffer.Data, cl->VtxBuffer.Data + cl->VtxBuffer.Size);
     for (int c = 0; c < cl->CmdBuffer.Size; ++c) {
       const ImDrawCmd& cmd = cl->CmdBuffer[c];
       if (cmd.UserCallback || cmd.ElemCount == 0) continue;
@@ -798,15 +897,57 @@ void Renderer::Impl::drawUi() {
       const float x1 = (cmd.ClipRect.z - L) * dd->FramebufferScale.x,
                   y1 = (cmd.ClipRect.w - T) * dd->FramebufferScale.y;
       if (x1 <= x0 || y1 <= y0) continue;
-      glScissor(static_cast<GLint>(x0), static_cast<GLint>(fbH - y1), static_cast<GLsizei>(x1 - x0),
-                static_cast<GLsizei>(y1 - y0));
-      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
-                     sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(static_cast<std::size_t>(cmd.IdxOffset) * sizeof(ImDrawIdx)));
-      ++stats.drawCalls;
-      ++stats.uiDrawCalls;
-      stats.triangles += cmd.ElemCount / 3;
+      UiRun run;
+      run.x = static_cast<GLint>(x0);
+      run.y = static_cast<GLint>(fbH - y1);
+      run.w = static_cast<GLsizei>(x1 - x0);
+      run.h = static_cast<GLsizei>(y1 - y0);
+      run.first = static_cast<std::uint32_t>(uiIndices.size());
+      run.count = cmd.ElemCount;
+      // The triangles' bounds in pixels, top down, against the box the scissor keeps.
+      float lo[2] = {1e30f, 1e30f}, hi[2] = {-1e30f, -1e30f};
+      for (unsigned e = 0; e < cmd.ElemCount; ++e) {
+        const std::uint32_t v = cmd.VtxOffset + cl->IdxBuffer[static_cast<int>(cmd.IdxOffset + e)];
+        uiIndices.push_back(base + v);
+        const ImVec2 p = cl->VtxBuffer[static_cast<int>(v)].pos;
+        const float px = (p.x - L) * dd->FramebufferScale.x, py = (p.y - T) * dd->FramebufferScale.y;
+        lo[0] = std::min(lo[0], px);
+        lo[1] = std::min(lo[1], py);
+        hi[0] = std::max(hi[0], px);
+        hi[1] = std::max(hi[1], py);
+      }
+      const float top = fbH - static_cast<float>(run.y + run.h), bottom = fbH - static_cast<float>(run.y);
+      const bool inside = lo[0] >= static_cast<float>(run.x) && hi[0] <= static_cast<float>(run.x + run.w) &&
+                          lo[1] >= top && hi[1] <= bottom;
+      const bool wholeScreen = run.x <= 0 && run.y <= 0 && static_cast<float>(run.x + run.w) >= fbW &&
+                               static_cast<float>(run.y + run.h) >= fbH;
+      run.clip = !inside && !wholeScreen;
+      if (!uiRuns.empty()) {
+        UiRun& last = uiRuns.back();
+        const bool sameBox = last.clip == run.clip &&
+                             (!run.clip || (last.x == run.x && last.y == run.y && last.w == run.w && last.h == run.h));
+        if (sameBox && last.first + last.count == run.first) {
+          last.count += run.count;
+          continue;
+        }
+      }
+      uiRuns.push_back(run);
     }
+  }
+  upload(uiVbo, uiVboCap, uiVertices.data(), uiVertices.size() * sizeof(ImDrawVert));
+  upload(GL_ELEMENT_ARRAY_BUFFER, uiIbo, uiIboCap, uiIndices.data(), uiIndices.size() * sizeof(std::uint32_t));
+  for (const UiRun& run : uiRuns) {
+    if (run.clip) {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(run.x, run.y, run.w, run.h);
+    } else {
+      glDisable(GL_SCISSOR_TEST);
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.count), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<std::size_t>(run.first) * sizeof(std::uint32_t)));
+    ++stats.drawCalls;
+    ++stats.uiDrawCalls;
+    stats.triangles += run.count / 3;
   }
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -859,6 +1000,11 @@ void Renderer::renderWorld(World& world) {
   RenderScene& rs = world.system<RenderScene>();
   rs.setScreenSize(d.size);
   const double now = world.time().time;
+  if (d.options.staticBatching)
+    rs.staticBatches().update(rs);
+  else if (!rs.staticBatches().groups().empty())
+    rs.staticBatches().clear();
+  for (std::uint32_t id : StaticBatches::takeRetiredMeshes()) d.freeMesh(id);
 
   d.instances.clear();
   d.batches.clear();
@@ -887,16 +1033,7 @@ void Renderer::renderWorld(World& world) {
     return;
   }
 
-  // The sun's shadow map covers the ground around the first (world) camera.
-  d.shadowOn = sun && sun->shadows && d.shadowFbo && d.options.shadows;
-  if (d.shadowOn) {
-    d.setupShadow(*d.cameras.front(), *sun);
-    Frustum sf;
-    sf.from(d.shadowViewProj);
-    d.gatherMeshes(rs, sf, d.cameras.front()->cullingMask, true, false, d.shadowBegin, d.shadowEnd,
-                   &d.stats.shadowCasters);
-  }
-
+  d.casterCull.views.clear();
   for (Camera* cam : d.cameras) {
     CameraPass pass;
     pass.camera = cam;
@@ -909,15 +1046,44 @@ void Renderer::renderWorld(World& world) {
     pass.proj = cam->projectionMatrix(static_cast<float>(pass.w) / static_cast<float>(pass.h));
     pass.viewProj = pass.proj * pass.view;
     pass.position = cam->gameObject().position();
-    Frustum f;
-    f.from(pass.viewProj);
+    d.passes.push_back(pass);
+    d.casterCull.views.emplace_back().from(pass.viewProj);
+  }
+
+  // The sun's shadow map covers the ground around the first (world) camera; of what stands
+  // in it, only casters whose shadows can fall where some camera looks are drawn into it.
+  d.shadowOn = sun && sun->shadows && d.shadowFbo && d.options.shadows;
+  if (d.shadowOn) {
+    d.setupShadow(*d.cameras.front(), *sun);
+    Frustum sf;
+    sf.from(d.shadowViewProj);
+    d.casterCull.light = sun->direction();
+    // The lowest point of anything drawn, a little under it: no shadow falls further.
+    float lowest = 1e9f;
+    for (const StaticGroup& sg : rs.staticBatches().groups())
+      if (sg.mesh) lowest = std::min(lowest, sg.mesh->boundsMin.y);
+    for (MeshRenderer* mr : rs.meshRenderers.items()) {
+      if (StaticBatches::batched(*mr) || !mr->isActiveAndEnabled()) continue;
+      const MeshData* data = mr->meshData();
+      if (!data) continue;
+      const Mat4& m = mr->gameObject().localToWorld();
+      lowest = std::min(lowest, (m * Vec4(data->centre(), 1.0f)).y - data->radius * maxScale(m));
+    }
+    d.casterCull.lowest = lowest < 1e8f ? lowest - 1.0f : -1e9f;
+    d.gatherMeshes(rs, sf, d.cameras.front()->cullingMask, true, false, d.shadowBegin, d.shadowEnd,
+                   &d.stats.shadowCasters, &d.casterCull);
+  }
+
+  for (std::size_t k = 0; k < d.passes.size(); ++k) {
+    CameraPass& pass = d.passes[k];
+    Camera* cam = pass.camera;
+    const Frustum& f = d.casterCull.views[k];
     d.gatherMeshes(rs, f, cam->cullingMask, false, false, pass.opaqueBegin, pass.opaqueEnd, &d.stats.instances);
     d.gatherMeshes(rs, f, cam->cullingMask, false, true, pass.transparentBegin, pass.transparentEnd,
                    &d.stats.instances);
     d.gatherDecals(rs, pass, f, now);
     d.gatherParticles(rs, pass, now);
-    pass.lines = d.passes.empty() && debug_draw::enabled() && !debug_draw::lines().empty();
-    d.passes.push_back(pass);
+    pass.lines = k == 0 && debug_draw::enabled() && !debug_draw::lines().empty();
   }
   if (!d.passes.empty() && d.passes.front().lines) {
     for (const DebugLine& l : debug_draw::lines()) {
@@ -1213,6 +1379,8 @@ bool Renderer::restoreGpuResources(std::string* error) {
   log::info("render", "GPU resources rebuilt in a new GL context");
   return true;
 }
+
+void Renderer::setStaticBatching(bool on) { impl_->options.staticBatching = on; }
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 Vec2 Renderer::drawableSize() const { return impl_->size; }

@@ -34,6 +34,8 @@ struct RendererOptions {
   int shadowMapSize = 2048;
   // Metres around the main camera that the sun's shadow map covers.
   float shadowDistance = 45.0f;
+  // Still props merged into one mesh per material and patch of ground (static_batches.h).
+  bool staticBatching = true;
 };
 
 struct RenderStats {
@@ -86,6 +88,10 @@ class Renderer {
   // One picture of a model, as the atlas's mesh icons are drawn (transparent around the
   // model); empty when it cannot be drawn. Used by tools that bake icons to files.
   Image drawMeshIcon(const MeshIcon& icon, int width, int height);
+
+  // Turns the merging of still props on or off from the next frame (off: every mesh is
+  // drawn instanced on its own, as tests of the instancing want).
+  void setStaticBatching(bool on);
 
   const RenderStats& stats() const;
   Vec2 drawableSize() const;

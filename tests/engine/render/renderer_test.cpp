@@ -131,6 +131,7 @@ TEST_F(Screenshot, ASmallSceneWritesAPictureThatIsNotBlank) {
 class Renderer3d : public render_test::GlTest {};
 
 TEST_F(Renderer3d, RepeatedMeshesDrawAsOneInstancedCall) {
+  renderer->setStaticBatching(false);  // the instancing itself, as moving meshes get it
   auto frame = [&](int count, bool varied) {
     World world;
     clearAir(world);
@@ -150,18 +151,25 @@ TEST_F(Renderer3d, RepeatedMeshesDrawAsOneInstancedCall) {
   EXPECT_EQ(many.batches, one.batches) << "colour is per instance: one mesh, one draw";
   EXPECT_EQ(many.drawCalls, one.drawCalls);
   const RenderStats three = frame(200, true);
-  EXPECT_EQ(three.batches, one.batches + 2) << "three box sizes are three meshes";
+  EXPECT_EQ(three.batches, one.batches) << "a box of any size is the unit box, scaled per instance";
+  EXPECT_EQ(three.triangles, many.triangles);
 }
 
 // The frame's counters: each distinct mesh is one draw call with all its triangles, the
 // interface's lists add theirs, and the next frame starts again from nothing.
 TEST_F(Renderer3d, FrameStatsCountEveryDrawCallAndTriangle) {
+  renderer->setStaticBatching(false);
   World world;
   clearAir(world);
   addCamera(world, {0, 0, -20}, {0, 0, 0});
   constexpr int kMeshes = 5;
-  for (int i = 0; i < kMeshes; ++i)  // a size of its own: a mesh of its own
-    addBox(world, {static_cast<float>(i) * 2.0f - 4.0f, 0, 0}, Vec3(0.5f + 0.1f * static_cast<float>(i)), kRed);
+  for (int i = 0; i < kMeshes; ++i) {  // faces jittered by a seed of its own: a mesh of its own
+    MeshRenderer* box = addBox(world, {static_cast<float>(i) * 2.0f - 4.0f, 0, 0}, Vec3(0.5f), kRed);
+    MeshParams p = box->params;
+    p.variation = 0.2f;
+    p.seed = i + 1;
+    box->setGenerator("box", p);
+  }
   draw(world);
   const RenderStats meshes = renderer->stats();
   EXPECT_EQ(meshes.batches, kMeshes);
@@ -191,6 +199,112 @@ TEST_F(Renderer3d, AGameplayFrameStaysWithinTheDrawCallBudget) {
   EXPECT_LE(s.drawCalls, 150) << "batches " << s.batches << ", shadow " << s.shadowDrawCalls << ", ui "
                               << s.uiDrawCalls;
   EXPECT_EQ(s.cameras, 2);
+}
+
+// Still props merged per material draw the same picture in far fewer calls; one that is
+// destroyed (a barrel blown up) or moved is drawn where it now is, or not at all.
+TEST_F(Renderer3d, StillPropsMergeIntoFewDrawsThatLookTheSame) {
+  World world;
+  render_demo::ArenaOptions o;
+  o.zombies = 25;
+  o.effects = false;  // particles move between the two frames
+  const render_demo::Arena arena = render_demo::buildArena(world, o);
+  world.run(30);
+  renderer->setStaticBatching(false);
+  const Image apart = draw(world);
+  const RenderStats one = renderer->stats();
+  renderer->setStaticBatching(true);
+  const Image merged = draw(world);
+  const RenderStats two = renderer->stats();
+  EXPECT_LT(two.drawCalls * 3, one.drawCalls * 2) << "apart " << one.drawCalls << ", merged " << two.drawCalls;
+  EXPECT_GE(two.instances, one.instances) << "every prop is still drawn";
+  ASSERT_EQ(apart.width, merged.width);
+  int differ = 0;
+  for (int y = 0; y < apart.height; ++y)
+    for (int x = 0; x < apart.width; ++x)
+      if (distance(apart.at(x, y), merged.at(x, y)) > 2.5f / 255.0f) ++differ;
+  EXPECT_LE(differ, apart.width * apart.height / 1000) << "pixels that differ";
+
+  // The props in front of the camera go: the frame shows what stood behind them.
+  Camera* cam = arena.camera->getComponent<Camera>();
+  std::vector<Handle<GameObject>> gone;
+  for (MeshRenderer* mr : world.system<RenderScene>().meshRenderers.items()) {
+    const Vec3 v = cam->worldToViewportPoint(mr->gameObject().position());
+    if (StaticBatches::batched(*mr) && v.z > 0 && v.x > 0 && v.x < 1 && v.y > 0 && v.y < 1)
+      gone.emplace_back(&mr->gameObject());
+  }
+  ASSERT_FALSE(gone.empty());
+  for (const Handle<GameObject>& g : gone)
+    if (g) world.destroyImmediate(g.get());
+  const Image after = draw(world);
+  renderer->setStaticBatching(false);
+  const Image afterApart = draw(world);
+  int changed = 0, differAfter = 0;
+  for (int y = 0; y < apart.height; ++y)
+    for (int x = 0; x < apart.width; ++x) {
+      if (distance(after.at(x, y), merged.at(x, y)) > 0.05f) ++changed;
+      if (distance(after.at(x, y), afterApart.at(x, y)) > 2.5f / 255.0f) ++differAfter;
+    }
+  EXPECT_GT(changed, 100) << "the destroyed props are no longer drawn";
+  EXPECT_LE(differAfter, apart.width * apart.height / 1000);
+}
+
+// The shadow map draws only casters whose shadows can fall where the camera looks: a crate
+// behind the camera is left out, a tower there whose shadow reaches into view is drawn.
+TEST_F(Renderer3d, ShadowCastersOutOfViewAreLeftOutUnlessTheirShadowReachesIn) {
+  World world;
+  clearAir(world);
+  addCamera(world, {0, 1.6f, 0}, {10, 0, 0});
+  world.createObject("Sun")->addComponent<Light>()->gameObject().setRotation(eulerDegrees({55, 0, 0}));
+  GameObject* g = world.createObject("Ground");
+  auto* ground = g->addComponent<MeshRenderer>();
+  MeshParams p;
+  p.size = {60, 1, 60};
+  ground->setGenerator("plane", p);
+  ground->castsShadow = false;
+  MeshRenderer* crate = addBox(world, {0, 0.5f, -8}, Vec3(1.0f), kWhite, false);
+  draw(world);
+  EXPECT_EQ(renderer->stats().shadowCasters, 0) << "the crate's shadow falls behind the camera";
+  EXPECT_EQ(renderer->stats().shadowDrawCalls, 0);
+  crate->gameObject().setLocalScale({1, 30, 1});
+  crate->gameObject().setPosition({0, 15, -8});
+  draw(world);
+  EXPECT_EQ(renderer->stats().shadowCasters, 1) << "a tower's shadow reaches past the camera";
+  crate->gameObject().setPosition({0, 0.5f, 10});
+  crate->gameObject().setLocalScale({1, 1, 1});
+  draw(world);
+  EXPECT_EQ(renderer->stats().shadowCasters, 1) << "in view";
+}
+
+// The interface is one buffer: clip rectangles that cut nothing do not split the draws, and
+// one that does still clips.
+TEST_F(Renderer3d, InterfaceClipsThatCutNothingCostNoDraw) {
+  World world;
+  addCamera(world, {0, 0, 0}, {0, 0, 0});
+  const Image img = draw(world, [](UiPainter& ui) {
+    for (int i = 0; i < 6; ++i) {
+      const float x = 10.0f + 40.0f * static_cast<float>(i);
+      ui.pushClip({x, 10}, {x + 30, 40});
+      ui.fillRect({x + 2, 12}, {x + 28, 38}, i % 2 ? kRed : kGreen);
+      ui.popClip();
+      ui.text("A", {x, 60}, 24, kWhite);
+    }
+  });
+  EXPECT_EQ(renderer->stats().uiDrawCalls, 1);
+  EXPECT_LT(distance(img.at(25, 25), kGreen), 0.02f);
+  EXPECT_LT(distance(img.at(65, 25), kRed), 0.02f);
+  EXPECT_LT(distance(img.at(45, 25), kBlack), 0.02f);
+  const Image cut = draw(world, [](UiPainter& ui) {
+    ui.fillRect({10, 10}, {40, 40}, kGreen);
+    ui.pushClip({100, 10}, {120, 40});
+    ui.fillRect({80, 10}, {160, 40}, kRed);
+    ui.popClip();
+    ui.fillRect({200, 10}, {240, 40}, kGreen);
+  });
+  EXPECT_EQ(renderer->stats().uiDrawCalls, 3) << "the clipped rectangle is a draw of its own";
+  EXPECT_LT(distance(cut.at(110, 25), kRed), 0.02f);
+  EXPECT_LT(distance(cut.at(90, 25), kBlack), 0.02f);
+  EXPECT_LT(distance(cut.at(220, 25), kGreen), 0.02f);
 }
 
 // The weapon has its own layer and camera: drawn over the world whatever stands in front,
