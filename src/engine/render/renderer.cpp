@@ -17,6 +17,7 @@
 #include "engine/render/gl.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_scene.h"
+#include "engine/render/render_target.h"
 #include "engine/render/shaders.h"
 #include "engine/render/ui_bridge.h"
 #include "engine/scene/game_object.h"
@@ -145,6 +146,11 @@ struct Renderer::Impl {
   int shadowSize = 0;
   GLuint resolveFbo = 0, resolveRbo = 0;
   int resolveW = 0, resolveH = 0;
+  // The multisampled frame, made at the first frame that draws the world (a screen of only
+  // interface never pays for it); the window's framebuffer is single-sampled.
+  FrameTarget target;
+  bool targetInUse = false;  // this frame draws into target
+  GLuint frameFbo() const { return targetInUse ? target.framebuffer() : 0; }
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0, uiTex = 0;
   std::size_t uiVboCap = 0, uiIboCap = 0;
 
@@ -174,6 +180,10 @@ struct Renderer::Impl {
   float shadowTexelWorld = 0.05f;
 
   bool init(std::string& error);
+  // The world's programs and shadow map, made once when first needed; false when they
+  // cannot be (logged once).
+  bool ensureWorld();
+  int worldState = 0;  // 0 not tried, 1 ready, -1 failed
   bool buildUi(std::string& error);
   std::unordered_map<std::string, Image> renderMeshIcons();
   Image drawMeshIcon(const MeshIcon& icon, int width, int height, const std::string& name);
@@ -201,15 +211,9 @@ bool Renderer::Impl::init(std::string& error) {
     return false;
   }
   hasContext = true;
-  using namespace shaders;
-  if (!meshProgram.build("mesh", kMeshVertex, kMeshFragment, error) ||
-      !depthProgram.build("depth", kDepthVertex, kDepthFragment, error) ||
-      !skyProgram.build("sky", kSkyVertex, kSkyFragment, error) ||
-      !particleProgram.build("particle", kParticleVertex, kParticleFragment, error) ||
-      !decalProgram.build("decal", kDecalVertex, kDecalFragment, error) ||
-      !lineProgram.build("line", kLineVertex, kLineFragment, error) ||
-      !uiProgram.build("ui", kUiVertex, kUiFragment, error))
-    return false;
+  // Only the interface's program now: the world's are built at the first frame that draws
+  // the world (the menu and the consent screen draw none).
+  if (!uiProgram.build("ui", shaders::kUiVertex, shaders::kUiFragment, error)) return false;
 
   GLuint buffers[5];
   glGenBuffers(5, buffers);
@@ -262,6 +266,45 @@ bool Renderer::Impl::init(std::string& error) {
                         reinterpret_cast<const void*>(offsetof(ImDrawVert, col)));
   glBindVertexArray(0);
 
+  // Interface atlas: fonts, painted sprites and mesh icons, one texture.
+  if (!buildUi(error)) return false;
+
+  // Room for a busy fight up front, so frames do not grow these while playing.
+  items.reserve(4096);
+  scratch.reserve(4096);
+  instances.reserve(4096);
+  batches.reserve(512);
+  particles.reserve(4096);
+  alphaScratch.reserve(4096);
+  decals.reserve(1024);
+  lines.reserve(2048);
+  passes.reserve(8);
+  cameras.reserve(8);
+
+  const std::string err = gl::errorText();
+  if (!err.empty()) {
+    error = "GL error while setting up the renderer: " + err;
+    return false;
+  }
+  return true;
+}
+
+bool Renderer::Impl::ensureWorld() {
+  if (worldState != 0) return worldState > 0;
+  using namespace shaders;
+  std::string error;
+  if (!meshProgram.build("mesh", kMeshVertex, kMeshFragment, error) ||
+      !depthProgram.build("depth", kDepthVertex, kDepthFragment, error) ||
+      !skyProgram.build("sky", kSkyVertex, kSkyFragment, error) ||
+      !particleProgram.build("particle", kParticleVertex, kParticleFragment, error) ||
+      !decalProgram.build("decal", kDecalVertex, kDecalFragment, error) ||
+      !lineProgram.build("line", kLineVertex, kLineFragment, error)) {
+    log::error("render", "the world cannot be drawn: " + error);
+    worldState = -1;
+    return false;
+  }
+  worldState = 1;
+
   // Shadow map: a depth texture compared in the sampler (hardware PCF where it exists).
   if (options.shadows) {
     shadowSize = std::clamp(options.shadowMapSize, 256, 4096);
@@ -298,27 +341,8 @@ bool Renderer::Impl::init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   }
-
-  // Interface atlas: fonts, painted sprites and mesh icons, one texture.
-  if (!buildUi(error)) return false;
-
-  // Room for a busy fight up front, so frames do not grow these while playing.
-  items.reserve(4096);
-  scratch.reserve(4096);
-  instances.reserve(4096);
-  batches.reserve(512);
-  particles.reserve(4096);
-  alphaScratch.reserve(4096);
-  decals.reserve(1024);
-  lines.reserve(2048);
-  passes.reserve(8);
-  cameras.reserve(8);
-
-  const std::string err = gl::errorText();
-  if (!err.empty()) {
-    error = "GL error while setting up the renderer: " + err;
-    return false;
-  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
   return true;
 }
 
@@ -396,6 +420,7 @@ Image Renderer::Impl::drawMeshIcon(const MeshIcon& icon, int width, int height, 
   Image img;
   width = std::clamp(width, 1, 1024);
   height = std::clamp(height, 1, 1024);
+  if (!ensureWorld()) return img;
   // Drawn at twice the size and averaged down: a cheap, driver-independent antialiasing.
   GLuint fbo = 0, rb[2] = {0, 0};
   glGenFramebuffers(1, &fbo);
@@ -537,7 +562,7 @@ Image Renderer::Impl::drawMeshIcon(const MeshIcon& icon, int width, int height, 
         }
     }
   } while (false);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
   glDeleteFramebuffers(1, &fbo);
   glDeleteRenderbuffers(2, rb);
   instances.clear();
@@ -564,6 +589,7 @@ void Renderer::Impl::destroy() {
   if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
   if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
   if (resolveRbo) glDeleteRenderbuffers(1, &resolveRbo);
+  target.destroy();
 }
 
 const GpuMesh* Renderer::Impl::gpuMesh(const MeshData* m) {
@@ -848,6 +874,7 @@ void Renderer::beginFrame(Vec2 drawableSize, float deltaTime) {
   d.size = glm::max(drawableSize, Vec2(1.0f));
   d.painter.beginFrame(d.size, deltaTime);
   d.inFrame = true;
+  d.targetInUse = false;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, static_cast<GLsizei>(d.size.x), static_cast<GLsizei>(d.size.y));
 }
@@ -880,6 +907,11 @@ void Renderer::renderWorld(World& world) {
   const Vec3 sunDir = sun ? sun->direction() : glm::normalize(Vec3(0.4f, -0.8f, 0.45f));
   const Vec3 sunColor = sun ? linear(sun->color) * sun->intensity : Vec3(0.0f);
 
+  if (!d.cameras.empty() && !d.ensureWorld()) d.cameras.clear();
+  if (!d.cameras.empty() && !d.targetInUse && d.options.msaaSamples > 0) {
+    d.targetInUse = d.target.ensure(static_cast<int>(d.size.x), static_cast<int>(d.size.y), d.options.msaaSamples, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.frameFbo());
+  }
   if (d.cameras.empty()) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1.0f);
@@ -950,7 +982,7 @@ void Renderer::renderWorld(World& world) {
     glUniformMatrix4fv(d.depthProgram.uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(d.shadowViewProj));
     d.drawBatches(d.shadowBegin, d.shadowEnd, true);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.frameFbo());
   }
 
   const Vec3 ambSky = linear(env.ambientSky) * env.ambientIntensity;
@@ -1103,6 +1135,12 @@ void Renderer::endFrame() {
   d.painter.endFrame();
   d.drawUi();
   d.inFrame = false;
+  if (d.targetInUse) d.target.resolve(0);
+  d.targetInUse = false;
+  // Hands the frame to the driver now: a swap does that on a window, but an offscreen
+  // (pbuffer) swap does nothing, and unflushed frames would pile up in a software driver's
+  // queue, a third of a megabyte each.
+  glFlush();
   // A GL error means a bug of ours; say so once rather than every frame.
   if (const std::string e = gl::errorText(); !e.empty() && !d.reportedGlError) {
     d.reportedGlError = true;
