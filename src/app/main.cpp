@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", session.store().toJson().c_str());
     return 0;
   }
+  if (!options->headless) app::prepareWindowed(*options);
   if (!session.start(error)) return fail(error, 1);
   if (options->headless) {
     if (options->screenshot) return fail("--screenshot needs the window: drop --headless", 2);

@@ -10,8 +10,11 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sprite_atlas.h"
 
 namespace app {
+
+void prepareWindowed(const Options&) { engine::render::SpriteAtlas::instance().startPainting(); }
 
 int runWindowed(Session& session, const Options& o) {
   engine::platform::WindowOptions wo;

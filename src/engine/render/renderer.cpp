@@ -149,7 +149,8 @@ struct Renderer::Impl {
   // The multisampled frame, made at the first frame that draws the world (a screen of only
   // interface never pays for it); the window's framebuffer is single-sampled.
   FrameTarget target;
-  bool targetInUse = false;  // this frame draws into target
+  bool targetInUse = false;     // this frame draws into target
+  GLsync frameFence = nullptr;  // the end of the last frame
   GLuint frameFbo() const { return targetInUse ? target.framebuffer() : 0; }
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0, uiTex = 0;
   std::size_t uiVboCap = 0, uiIboCap = 0;
@@ -357,24 +358,34 @@ bool Renderer::Impl::buildUi(std::string& error) {
   // the UI shader scales to the padded height.
   const int th = (ah + (1 << kUiMipLevels) - 1) & ~((1 << kUiMipLevels) - 1);
   uiUvScaleY = static_cast<float>(ah) / static_cast<float>(th);
-  std::vector<std::uint8_t> level(static_cast<std::size_t>(aw) * th * 4, 0), smaller;
-  std::copy_n(px, static_cast<std::size_t>(aw) * ah * 4, level.begin());
   if (!uiTex) glGenTextures(1, &uiTex);
   glBindTexture(GL_TEXTURE_2D, uiTex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, aw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+  // Storage of exactly the levels drawn from (a software driver otherwise allocates a whole
+  // chain at the first level's upload and more as levels come), filled from the packed pixels
+  // as they are, the few padding rows apart: a padded copy would add a whole atlas to the
+  // start-up peak.
+  glTexStorage2D(GL_TEXTURE_2D, kUiMipLevels + 1, GL_RGBA8, aw, th);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, aw, ah, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  if (th > ah) {
+    const std::vector<std::uint8_t> clear(static_cast<std::size_t>(aw) * (th - ah) * 4, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, ah, aw, th - ah, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
+  }
   // Mip levels made here, weighting colour by alpha so icon edges do not darken when shrunk
   // (and because a software driver's glGenerateMipmap costs a tenth of a second).
-  int lw = aw, lh = th, levels = 0;
+  std::vector<std::uint8_t> level, smaller;
+  const std::uint8_t* src = px;
+  int lw = aw, lh = th, rows = ah, levels = 0;  // rows: the level's rows in src, clear below
+  static const std::uint8_t kClear[4] = {0, 0, 0, 0};
   for (; levels < kUiMipLevels && (lw > 1 || lh > 1); ++levels) {
     const int nw = std::max(1, lw / 2), nh = std::max(1, lh / 2);
     smaller.assign(static_cast<std::size_t>(nw) * nh * 4, 0);
+    auto at = [&](int x, int y) { return y < rows ? src + (static_cast<std::size_t>(y) * lw + x) * 4 : kClear; };
     for (int y = 0; y < nh; ++y)
       for (int x = 0; x < nw; ++x) {
-        const std::uint8_t* row0 = &level[static_cast<std::size_t>(std::min(y * 2, lh - 1)) * lw * 4];
-        const std::uint8_t* row1 = &level[static_cast<std::size_t>(std::min(y * 2 + 1, lh - 1)) * lw * 4];
-        const int x0 = std::min(x * 2, lw - 1) * 4, x1 = std::min(x * 2 + 1, lw - 1) * 4;
-        const std::uint8_t* q[4] = {row0 + x0, row0 + x1, row1 + x0, row1 + x1};
+        const int y0 = std::min(y * 2, lh - 1), y1 = std::min(y * 2 + 1, lh - 1);
+        const int x0 = std::min(x * 2, lw - 1), x1 = std::min(x * 2 + 1, lw - 1);
+        const std::uint8_t* q[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
         std::uint8_t* o = &smaller[(static_cast<std::size_t>(y) * nw + x) * 4];
         const unsigned alpha = q[0][3] + q[1][3] + q[2][3] + q[3][3];
         if (alpha == 0) continue;  // clear stays clear (most of the atlas)
@@ -388,10 +399,12 @@ bool Renderer::Impl::buildUi(std::string& error) {
           o[c] = static_cast<std::uint8_t>((sum + alpha / 2) / alpha);
         }
       }
-    glTexImage2D(GL_TEXTURE_2D, levels + 1, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, smaller.data());
+    glTexSubImage2D(GL_TEXTURE_2D, levels + 1, 0, 0, nw, nh, GL_RGBA, GL_UNSIGNED_BYTE, smaller.data());
     level.swap(smaller);
+    src = level.data();
     lw = nw;
     lh = nh;
+    rows = nh;
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -399,6 +412,7 @@ bool Renderer::Impl::buildUi(std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
+  painter.releaseAtlasPixels();
 
   return true;
 }
@@ -590,6 +604,8 @@ void Renderer::Impl::destroy() {
   if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
   if (resolveRbo) glDeleteRenderbuffers(1, &resolveRbo);
   target.destroy();
+  if (frameFence) glDeleteSync(frameFence);
+  frameFence = nullptr;
 }
 
 const GpuMesh* Renderer::Impl::gpuMesh(const MeshData* m) {
@@ -1137,9 +1153,14 @@ void Renderer::endFrame() {
   d.inFrame = false;
   if (d.targetInUse) d.target.resolve(0);
   d.targetInUse = false;
-  // Hands the frame to the driver now: a swap does that on a window, but an offscreen
-  // (pbuffer) swap does nothing, and unflushed frames would pile up in a software driver's
-  // queue, a third of a megabyte each.
+  // At most one frame queued behind the one being drawn. A window's swap paces frames like
+  // this, but an offscreen (pbuffer) swap does nothing, and the frames a software driver had
+  // yet to draw piled up in its queue, a third of a megabyte each.
+  if (d.frameFence) {
+    glClientWaitSync(d.frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);  // 1 s at most
+    glDeleteSync(d.frameFence);
+  }
+  d.frameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
   glFlush();
   // A GL error means a bug of ours; say so once rather than every frame.
   if (const std::string e = gl::errorText(); !e.empty() && !d.reportedGlError) {
