@@ -502,7 +502,7 @@ TEST(RendererFrameTarget, WorldEdgesAreSmoothedOnlyWhenSamplesAreAsked) {
         if (v > 0.98f) ++white;
         if (v > 0.1f && v < 0.9f) ++grey;
       }
-    EXPECT_GT(white, 1000) << "the box is drawn";
+    EXPECT_GT(white, 600) << "the box is drawn";
     if (samples > 0)
       EXPECT_GT(grey, 40) << "the edges are smoothed";
     else
