@@ -149,8 +149,9 @@ struct Renderer::Impl {
   // The multisampled frame, made at the first frame that draws the world (a screen of only
   // interface never pays for it); the window's framebuffer is single-sampled.
   FrameTarget target;
-  bool targetInUse = false;     // this frame draws into target
-  GLsync frameFence = nullptr;  // the end of the last frame
+  bool targetInUse = false;         // this frame draws into target
+  bool windowMultisampled = false;  // a window asked for samples smooths itself (no target)
+  GLsync frameFence = nullptr;      // the end of the last frame
   GLuint frameFbo() const { return targetInUse ? target.framebuffer() : 0; }
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0, uiTex = 0;
   std::size_t uiVboCap = 0, uiIboCap = 0;
@@ -212,6 +213,10 @@ bool Renderer::Impl::init(std::string& error) {
     return false;
   }
   hasContext = true;
+  GLint sampleBuffers = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+  windowMultisampled = sampleBuffers > 0;
   // Only the interface's program now: the world's are built at the first frame that draws
   // the world (the menu and the consent screen draw none).
   if (!uiProgram.build("ui", shaders::kUiVertex, shaders::kUiFragment, error)) return false;
@@ -924,7 +929,7 @@ void Renderer::renderWorld(World& world) {
   const Vec3 sunColor = sun ? linear(sun->color) * sun->intensity : Vec3(0.0f);
 
   if (!d.cameras.empty() && !d.ensureWorld()) d.cameras.clear();
-  if (!d.cameras.empty() && !d.targetInUse && d.options.msaaSamples > 0) {
+  if (!d.cameras.empty() && !d.targetInUse && d.options.msaaSamples > 0 && !d.windowMultisampled) {
     d.targetInUse = d.target.ensure(static_cast<int>(d.size.x), static_cast<int>(d.size.y), d.options.msaaSamples, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, d.frameFbo());
   }
