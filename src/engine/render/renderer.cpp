@@ -363,7 +363,9 @@ bool Renderer::Impl::buildUi(std::string& error) {
   // the UI shader scales to the padded height.
   const int th = (ah + (1 << kUiMipLevels) - 1) & ~((1 << kUiMipLevels) - 1);
   uiUvScaleY = static_cast<float>(ah) / static_cast<float>(th);
-  if (!uiTex) glGenTextures(1, &uiTex);
+  // Storage cannot be respecified: a rebuilt atlas gets a new texture.
+  if (uiTex) glDeleteTextures(1, &uiTex);
+  glGenTextures(1, &uiTex);
   glBindTexture(GL_TEXTURE_2D, uiTex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Storage of exactly the levels drawn from (a software driver otherwise allocates a whole

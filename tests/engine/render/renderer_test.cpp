@@ -4,6 +4,7 @@
 #include <stb_image.h>
 
 #include "arena_scene.h"
+#include "engine/core/log.h"
 #include "engine/render/decals.h"
 #include "engine/render/particles.h"
 #include "engine/render/ui_bridge.h"
@@ -434,6 +435,7 @@ TEST_F(Renderer3d, WidgetTreesAreDrawnByDefault) {
 // A picture drawn from meshes, defined after the renderer started: the atlas is rebuilt at
 // the next frame and the icon shows the model's colours on a clear background.
 TEST_F(Renderer3d, MeshIconsAreDrawnIntoTheAtlasWhenDefined) {
+  engine::LogCapture log;
   MeshIcon icon;
   IconPart body;
   body.generator.name = "box";
@@ -465,6 +467,7 @@ TEST_F(Renderer3d, MeshIconsAreDrawnIntoTheAtlasWhenDefined) {
       if (img.at(x, y).b > 0.4f && img.at(x, y).r < 0.3f) ++blueLeft;
   EXPECT_GT(blueLeft, blue * 9 / 10);
   EXPECT_LT(distance(img.at(2, 2), kBlack), 0.02f) << "clear around the model";
+  EXPECT_EQ(log.count(engine::LogLevel::Error), 0) << "the rebuilt atlas uploads cleanly";
 }
 
 // The window is single-sampled; frames that draw the world are smoothed in the renderer's
