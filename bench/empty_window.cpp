@@ -2,7 +2,9 @@
 // the attributes the game's platform layer asks for (src/engine/platform/window.cpp), clears,
 // swaps once and exits. scripts/startup-bench times the game's first frame against this.
 //
-//   empty_window [--msaa N]   (default 0: the floor has no multisampled default framebuffer)
+//   empty_window [--msaa N]   (default 0, as the game's window: it smooths the world in its
+//                              own offscreen target instead; --msaa 4 gives the request the
+//                              game made before it did)
 #include <SDL.h>
 #include <epoxy/gl.h>
 

@@ -69,6 +69,7 @@ int main(int argc, char* argv[]) {
   }
   // Going to the background or being terminated commits the store at once.
   const engine::platform::StoreCommitWatch storeWatch(session.store());
+  if (!options->headless) app::prepareWindowed(*options);
   if (!session.start(error)) return fail(error, 1);
   if (options->headless) {
     if (options->screenshot) return fail("--screenshot needs the window: drop --headless", 2);

@@ -77,7 +77,8 @@ bool Session::start(std::string& error) {
   if (options_.headless) engine::audio::configure({.voices = 32, .silent = true});
   auto& clips = engine::AudioClips::instance();
   if (clips.names().empty()) clips.loadFile();
-  soundBuildSeconds_ = clips.buildAll();
+  // Built beside the rest of start-up (the scenes, the window); a lookup waits for its clip.
+  clips.startBuildAll();
 
   world_ = std::make_unique<engine::World>(options_.seed);
   world_->time().fixedDeltaTime = 0.02f;
@@ -197,7 +198,7 @@ std::string Session::summaryJson() const {
   j["quit"] = engine::services::quitRequested();
   const FrameHistogram& h = stats_.frameMs;
   j["frameMs"] = {{"mean", h.mean()}, {"p50", h.percentile(0.5)}, {"p99", h.percentile(0.99)}, {"max", h.max()}};
-  j["soundBuildMs"] = soundBuildSeconds_ * 1000.0;
+  j["soundBuildMs"] = engine::AudioClips::instance().waitForBuild() * 1000.0;
   if (stats_.rendered) {
     j["draw_calls"] = stats_.maxDrawCalls;
     j["triangles"] = stats_.maxTriangles;

@@ -55,7 +55,6 @@ class Session {
   std::unique_ptr<engine::Prefs> prefs_;
   std::unique_ptr<engine::World> world_;
   FrameStats stats_;
-  double soundBuildSeconds_ = 0.0;
   // The stored kill and headshot counters when the session began: the summary gives this
   // run's share, whatever earlier runs left in the store.
   bool countersTaken_ = false;

@@ -16,8 +16,11 @@
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "game/state/comfort_settings.h"
+#include "engine/render/sprite_atlas.h"
 
 namespace app {
+
+void prepareWindowed(const Options&) { engine::render::SpriteAtlas::instance().startPainting(); }
 
 int runWindowed(Session& session, const Options& o) {
   engine::platform::WindowOptions wo;

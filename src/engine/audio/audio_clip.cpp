@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -47,10 +48,16 @@ std::shared_ptr<AudioClip> AudioClip::silent(std::string name, int sampleRate, f
 struct AudioClips::Entry {
   ClipPtr clip;
   std::shared_ptr<const audio::Recipe> recipe;
+  // Rendering runs once, on whichever thread comes first (a build's worker or a lookup); the
+  // others wait for it and then see clip. error is logged on the main thread.
+  std::once_flag rendered;
+  std::string error;
 };
 
 AudioClips::AudioClips() = default;
-AudioClips::~AudioClips() = default;
+AudioClips::~AudioClips() {
+  if (builder_.joinable()) builder_.join();
+}
 
 AudioClips& AudioClips::instance() {
   static AudioClips clips;
@@ -58,6 +65,7 @@ AudioClips& AudioClips::instance() {
 }
 
 int AudioClips::loadRecipes(const nlohmann::json& doc, const std::string& file) {
+  waitForBuild();  // the workers hold entries that may be replaced
   defaultTried_ = true;
   if (!doc.is_object()) {
     log::error("audio", DataError(file, "", "expected an object with \"sounds\"").what());
@@ -120,49 +128,68 @@ ClipPtr renderRecipe(const std::string& name, const audio::Recipe& recipe, std::
 }
 }  // namespace
 
-ClipPtr AudioClips::render(const std::string& name, Entry& e) {
-  std::string error;
-  e.clip = renderRecipe(name, *e.recipe, error);
-  if (!error.empty()) log::error("audio", error);
-  e.recipe.reset();
+void AudioClips::renderEntry(const std::string& name, Entry& e) {
+  std::call_once(e.rendered, [&] {
+    if (e.clip || !e.recipe) return;
+    e.clip = renderRecipe(name, *e.recipe, e.error);
+    e.recipe.reset();
+  });
+}
+
+ClipPtr AudioClips::clipOf(const std::string& name, Entry& e) {
+  renderEntry(name, e);
+  if (!e.error.empty()) {
+    log::error("audio", e.error);
+    e.error.clear();
+  }
   return e.clip;
 }
 
 double AudioClips::buildAll() {
+  startBuildAll();
+  return waitForBuild();
+}
+
+void AudioClips::startBuildAll() {
+  if (builder_.joinable()) return;
   const auto t0 = std::chrono::steady_clock::now();
   struct Job {
     const std::string* name;
     Entry* entry;
-    std::string error;
   };
   std::vector<Job> jobs;
   for (auto& [name, e] : entries_)
-    if (!e->clip && e->recipe) jobs.push_back({&name, e.get(), {}});
+    if (!e->clip && e->recipe) jobs.push_back({&name, e.get()});
   std::stable_sort(jobs.begin(), jobs.end(), [](const Job& a, const Job& b) {
     return audio::estimateCost(*a.entry->recipe) > audio::estimateCost(*b.entry->recipe);
   });
   // Recipes only read their own data, so they build side by side and come out the same as
   // one after another; a phone's few cores take the start time down by about as many times.
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto workers = static_cast<std::size_t>(std::min<unsigned>(cores, 8));
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < jobs.size(); i = next++)
-      jobs[i].entry->clip = renderRecipe(*jobs[i].name, *jobs[i].entry->recipe, jobs[i].error);
-  };
-  if (workers <= 1 || jobs.size() <= 1) {
-    work();
-  } else {
+  // The map is not changed while they run (loadRecipes, add and clear wait for the build).
+  builder_ = std::thread([this, t0, jobs = std::move(jobs)] {
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const auto workers = static_cast<std::size_t>(std::min<unsigned>(cores, 8));
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i = next++; i < jobs.size(); i = next++) renderEntry(*jobs[i].name, *jobs[i].entry);
+    };
     std::vector<std::thread> pool;
     for (std::size_t w = 1; w < std::min(workers, jobs.size()); ++w) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
-  }
-  for (Job& j : jobs) {
-    if (!j.error.empty()) log::error("audio", j.error);
-    j.entry->recipe.reset();
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    buildSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  });
+}
+
+double AudioClips::waitForBuild() {
+  if (!builder_.joinable()) return buildSeconds_;
+  builder_.join();
+  for (auto& [name, e] : entries_)
+    if (!e->error.empty()) {
+      log::error("audio", e->error);
+      e->error.clear();
+    }
+  return buildSeconds_;
 }
 
 ClipPtr AudioClips::find(std::string_view name) {
@@ -178,14 +205,14 @@ ClipPtr AudioClips::find(std::string_view name) {
     }
     return nullptr;
   }
-  if (!it->second->clip) return render(it->first, *it->second);
-  return it->second->clip;
+  return clipOf(it->first, *it->second);
 }
 
 bool AudioClips::contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
 
 void AudioClips::add(ClipPtr clip) {
   if (!clip) return;
+  waitForBuild();
   auto e = std::make_unique<Entry>();
   e->clip = clip;
   entries_[clip->name()] = std::move(e);
@@ -198,6 +225,7 @@ std::vector<std::string> AudioClips::names() const {
 }
 
 void AudioClips::clear() {
+  waitForBuild();
   entries_.clear();
   missingLogged_.clear();
   defaultTried_ = false;

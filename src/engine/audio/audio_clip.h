@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -46,9 +47,10 @@ class AudioClip {
 using ClipPtr = std::shared_ptr<const AudioClip>;
 
 // Every named clip of the game. Recipes are read (and checked) when a file is loaded and
-// rendered when first asked for, or all at once by buildAll() at start. A recipe that does
-// not validate is logged with the sound's name and the offending field, and the name gets a
-// silent clip so the game goes on. Main thread only.
+// rendered when first asked for, or all at once by buildAll() or, beside the caller's own
+// start-up work, startBuildAll(). A recipe that does not validate is logged with the sound's
+// name and the offending field, and the name gets a silent clip so the game goes on. Called
+// from the main thread only (the build's workers are its own).
 class AudioClips {
  public:
   static AudioClips& instance();
@@ -62,6 +64,13 @@ class AudioClips {
   int loadFile(const std::string& relativePath = "data/sounds.json");
   // Renders every recipe not rendered yet; returns the seconds it took (start budget).
   double buildAll();
+  // The same on worker threads, returning at once; find() waits for just the clip it asks
+  // for (rendering it itself when no worker has begun it), so lookups give the same clips
+  // as after buildAll(). Nothing happens while a build is under way.
+  void startBuildAll();
+  // Waits for the build startBuildAll() began (if any) and logs its failures; returns the
+  // seconds the last build took from its start.
+  double waitForBuild();
 
   // The clip of that name, rendering it now if needed; null (logged once per name) when no
   // clip or recipe has the name. The first lookup loads data/sounds.json when nothing was
@@ -80,8 +89,11 @@ class AudioClips {
   AudioClips();
   ~AudioClips();
   struct Entry;
-  ClipPtr render(const std::string& name, Entry& e);
+  static void renderEntry(const std::string& name, Entry& e);
+  ClipPtr clipOf(const std::string& name, Entry& e);
   std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
+  std::thread builder_;
+  double buildSeconds_ = 0.0;
   std::vector<std::string> missingLogged_;
   bool defaultTried_ = false;
 };

@@ -35,7 +35,10 @@ struct WindowOptions {
   bool vsync = true;
   bool resizable = true;
   bool highDpi = true;
-  int msaaSamples = 4;  // 0 = off; falls back to 0 when the driver has no such config
+  // Samples of the window's own framebuffer; 0 = off, falls back to 0 when the driver has no
+  // such config. Off by default: the renderer smooths the world in its own offscreen target,
+  // and a multisampled window costs its memory and opening time even on screens without 3D.
+  int msaaSamples = 0;
   // Losing focus pauses like going to the background does (phones always lose focus then).
   bool pauseOnFocusLoss = true;
 };

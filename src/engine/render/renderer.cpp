@@ -17,6 +17,7 @@
 #include "engine/render/gl.h"
 #include "engine/render/particles.h"
 #include "engine/render/render_scene.h"
+#include "engine/render/render_target.h"
 #include "engine/render/shaders.h"
 #include "engine/render/ui_bridge.h"
 #include "engine/scene/game_object.h"
@@ -170,6 +171,13 @@ struct Renderer::Impl {
   int shadowSize = 0;
   GLuint resolveFbo = 0, resolveRbo = 0;
   int resolveW = 0, resolveH = 0;
+  // The multisampled frame, made at the first frame that draws the world (a screen of only
+  // interface never pays for it); the window's framebuffer is single-sampled.
+  FrameTarget target;
+  bool targetInUse = false;         // this frame draws into target
+  bool windowMultisampled = false;  // a window asked for samples smooths itself (no target)
+  GLsync frameFence = nullptr;      // the end of the last frame
+  GLuint frameFbo() const { return targetInUse ? target.framebuffer() : 0; }
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0, uiTex = 0;
   std::size_t uiVboCap = 0, uiIboCap = 0;
 
@@ -209,6 +217,10 @@ struct Renderer::Impl {
   float shadowTexelWorld = 0.05f;
 
   bool init(std::string& error);
+  // The world's programs and shadow map, made once when first needed; false when they
+  // cannot be (logged once).
+  bool ensureWorld();
+  int worldState = 0;  // 0 not tried, 1 ready, -1 failed
   bool buildUi(std::string& error);
   std::unordered_map<std::string, Image> renderMeshIcons();
   Image drawMeshIcon(const MeshIcon& icon, int width, int height, const std::string& name);
@@ -239,15 +251,13 @@ bool Renderer::Impl::init(std::string& error) {
     return false;
   }
   hasContext = true;
-  using namespace shaders;
-  if (!meshProgram.build("mesh", kMeshVertex, kMeshFragment, error) ||
-      !depthProgram.build("depth", kDepthVertex, kDepthFragment, error) ||
-      !skyProgram.build("sky", kSkyVertex, kSkyFragment, error) ||
-      !particleProgram.build("particle", kParticleVertex, kParticleFragment, error) ||
-      !decalProgram.build("decal", kDecalVertex, kDecalFragment, error) ||
-      !lineProgram.build("line", kLineVertex, kLineFragment, error) ||
-      !uiProgram.build("ui", kUiVertex, kUiFragment, error))
-    return false;
+  GLint sampleBuffers = 0;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
+  windowMultisampled = sampleBuffers > 0;
+  // Only the interface's program now: the world's are built at the first frame that draws
+  // the world (the menu and the consent screen draw none).
+  if (!uiProgram.build("ui", shaders::kUiVertex, shaders::kUiFragment, error)) return false;
 
   GLuint buffers[5];
   glGenBuffers(5, buffers);
@@ -300,6 +310,54 @@ bool Renderer::Impl::init(std::string& error) {
                         reinterpret_cast<const void*>(offsetof(ImDrawVert, col)));
   glBindVertexArray(0);
 
+  // Interface atlas: fonts, painted sprites and mesh icons, one texture.
+  if (!buildUi(error)) return false;
+
+  {
+    MeshBuilder b(unitBoxMesh);
+    b.box(Vec3(0.0f), Vec3(1.0f), Color{1, 1, 1, 1});
+    unitBoxMesh.computeBounds();
+    unitBoxMesh.key = "unit box";
+    unitBoxMesh.id = StaticBatches::newMeshId();
+    unitBox = &unitBoxMesh;
+  }
+
+  // Room for a busy fight up front, so frames do not grow these while playing.
+  items.reserve(4096);
+  scratch.reserve(4096);
+  instances.reserve(4096);
+  batches.reserve(512);
+  particles.reserve(4096);
+  alphaScratch.reserve(4096);
+  decals.reserve(1024);
+  lines.reserve(2048);
+  passes.reserve(8);
+  cameras.reserve(8);
+
+  const std::string err = gl::errorText();
+  if (!err.empty()) {
+    error = "GL error while setting up the renderer: " + err;
+    return false;
+  }
+  return true;
+}
+
+bool Renderer::Impl::ensureWorld() {
+  if (worldState != 0) return worldState > 0;
+  using namespace shaders;
+  std::string error;
+  if (!meshProgram.build("mesh", kMeshVertex, kMeshFragment, error) ||
+      !depthProgram.build("depth", kDepthVertex, kDepthFragment, error) ||
+      !skyProgram.build("sky", kSkyVertex, kSkyFragment, error) ||
+      !particleProgram.build("particle", kParticleVertex, kParticleFragment, error) ||
+      !decalProgram.build("decal", kDecalVertex, kDecalFragment, error) ||
+      !lineProgram.build("line", kLineVertex, kLineFragment, error)) {
+    log::error("render", "the world cannot be drawn: " + error);
+    worldState = -1;
+    return false;
+  }
+  worldState = 1;
+
   // Shadow map: a depth texture compared in the sampler (hardware PCF where it exists).
   if (options.shadows) {
     shadowSize = std::clamp(options.shadowMapSize, 256, 4096);
@@ -336,36 +394,8 @@ bool Renderer::Impl::init(std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   }
-
-  // Interface atlas: fonts, painted sprites and mesh icons, one texture.
-  if (!buildUi(error)) return false;
-
-  {
-    MeshBuilder b(unitBoxMesh);
-    b.box(Vec3(0.0f), Vec3(1.0f), Color{1, 1, 1, 1});
-    unitBoxMesh.computeBounds();
-    unitBoxMesh.key = "unit box";
-    unitBoxMesh.id = StaticBatches::newMeshId();
-    unitBox = &unitBoxMesh;
-  }
-
-  // Room for a busy fight up front, so frames do not grow these while playing.
-  items.reserve(4096);
-  scratch.reserve(4096);
-  instances.reserve(4096);
-  batches.reserve(512);
-  particles.reserve(4096);
-  alphaScratch.reserve(4096);
-  decals.reserve(1024);
-  lines.reserve(2048);
-  passes.reserve(8);
-  cameras.reserve(8);
-
-  const std::string err = gl::errorText();
-  if (!err.empty()) {
-    error = "GL error while setting up the renderer: " + err;
-    return false;
-  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
   return true;
 }
 
@@ -380,24 +410,36 @@ bool Renderer::Impl::buildUi(std::string& error) {
   // the UI shader scales to the padded height.
   const int th = (ah + (1 << kUiMipLevels) - 1) & ~((1 << kUiMipLevels) - 1);
   uiUvScaleY = static_cast<float>(ah) / static_cast<float>(th);
-  std::vector<std::uint8_t> level(static_cast<std::size_t>(aw) * th * 4, 0), smaller;
-  std::copy_n(px, static_cast<std::size_t>(aw) * ah * 4, level.begin());
-  if (!uiTex) glGenTextures(1, &uiTex);
+  // Storage cannot be respecified: a rebuilt atlas gets a new texture.
+  if (uiTex) glDeleteTextures(1, &uiTex);
+  glGenTextures(1, &uiTex);
   glBindTexture(GL_TEXTURE_2D, uiTex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, aw, th, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+  // Storage of exactly the levels drawn from (a software driver otherwise allocates a whole
+  // chain at the first level's upload and more as levels come), filled from the packed pixels
+  // as they are, the few padding rows apart: a padded copy would add a whole atlas to the
+  // start-up peak.
+  glTexStorage2D(GL_TEXTURE_2D, kUiMipLevels + 1, GL_RGBA8, aw, th);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, aw, ah, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  if (th > ah) {
+    const std::vector<std::uint8_t> clear(static_cast<std::size_t>(aw) * (th - ah) * 4, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, ah, aw, th - ah, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
+  }
   // Mip levels made here, weighting colour by alpha so icon edges do not darken when shrunk
   // (and because a software driver's glGenerateMipmap costs a tenth of a second).
-  int lw = aw, lh = th, levels = 0;
+  std::vector<std::uint8_t> level, smaller;
+  const std::uint8_t* src = px;
+  int lw = aw, lh = th, rows = ah, levels = 0;  // rows: the level's rows in src, clear below
+  static const std::uint8_t kClear[4] = {0, 0, 0, 0};
   for (; levels < kUiMipLevels && (lw > 1 || lh > 1); ++levels) {
     const int nw = std::max(1, lw / 2), nh = std::max(1, lh / 2);
     smaller.assign(static_cast<std::size_t>(nw) * nh * 4, 0);
+    auto at = [&](int x, int y) { return y < rows ? src + (static_cast<std::size_t>(y) * lw + x) * 4 : kClear; };
     for (int y = 0; y < nh; ++y)
       for (int x = 0; x < nw; ++x) {
-        const std::uint8_t* row0 = &level[static_cast<std::size_t>(std::min(y * 2, lh - 1)) * lw * 4];
-        const std::uint8_t* row1 = &level[static_cast<std::size_t>(std::min(y * 2 + 1, lh - 1)) * lw * 4];
-        const int x0 = std::min(x * 2, lw - 1) * 4, x1 = std::min(x * 2 + 1, lw - 1) * 4;
-        const std::uint8_t* q[4] = {row0 + x0, row0 + x1, row1 + x0, row1 + x1};
+        const int y0 = std::min(y * 2, lh - 1), y1 = std::min(y * 2 + 1, lh - 1);
+        const int x0 = std::min(x * 2, lw - 1), x1 = std::min(x * 2 + 1, lw - 1);
+        const std::uint8_t* q[4] = {at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1)};
         std::uint8_t* o = &smaller[(static_cast<std::size_t>(y) * nw + x) * 4];
         const unsigned alpha = q[0][3] + q[1][3] + q[2][3] + q[3][3];
         if (alpha == 0) continue;  // clear stays clear (most of the atlas)
@@ -411,10 +453,12 @@ bool Renderer::Impl::buildUi(std::string& error) {
           o[c] = static_cast<std::uint8_t>((sum + alpha / 2) / alpha);
         }
       }
-    glTexImage2D(GL_TEXTURE_2D, levels + 1, GL_RGBA8, nw, nh, 0, GL_RGBA, GL_UNSIGNED_BYTE, smaller.data());
+    glTexSubImage2D(GL_TEXTURE_2D, levels + 1, 0, 0, nw, nh, GL_RGBA, GL_UNSIGNED_BYTE, smaller.data());
     level.swap(smaller);
+    src = level.data();
     lw = nw;
     lh = nh;
+    rows = nh;
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
@@ -422,6 +466,7 @@ bool Renderer::Impl::buildUi(std::string& error) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glBindTexture(GL_TEXTURE_2D, 0);
+  painter.releaseAtlasPixels();
 
   return true;
 }
@@ -443,6 +488,7 @@ Image Renderer::Impl::drawMeshIcon(const MeshIcon& icon, int width, int height, 
   Image img;
   width = std::clamp(width, 1, 1024);
   height = std::clamp(height, 1, 1024);
+  if (!ensureWorld()) return img;
   // Drawn at twice the size and averaged down: a cheap, driver-independent antialiasing.
   GLuint fbo = 0, rb[2] = {0, 0};
   glGenFramebuffers(1, &fbo);
@@ -584,7 +630,7 @@ Image Renderer::Impl::drawMeshIcon(const MeshIcon& icon, int width, int height, 
         }
     }
   } while (false);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
   glDeleteFramebuffers(1, &fbo);
   glDeleteRenderbuffers(2, rb);
   instances.clear();
@@ -611,6 +657,9 @@ void Renderer::Impl::destroy() {
   if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
   if (resolveFbo) glDeleteFramebuffers(1, &resolveFbo);
   if (resolveRbo) glDeleteRenderbuffers(1, &resolveRbo);
+  target.destroy();
+  if (frameFence) glDeleteSync(frameFence);
+  frameFence = nullptr;
 }
 
 void Renderer::Impl::freeMesh(std::uint32_t id) {
@@ -989,6 +1038,7 @@ void Renderer::beginFrame(Vec2 drawableSize, float deltaTime) {
   d.size = glm::max(drawableSize, Vec2(1.0f));
   d.painter.beginFrame(d.size, deltaTime);
   d.inFrame = true;
+  d.targetInUse = false;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, static_cast<GLsizei>(d.size.x), static_cast<GLsizei>(d.size.y));
 }
@@ -1026,6 +1076,11 @@ void Renderer::renderWorld(World& world) {
   const Vec3 sunDir = sun ? sun->direction() : glm::normalize(Vec3(0.4f, -0.8f, 0.45f));
   const Vec3 sunColor = sun ? linear(sun->color) * sun->intensity : Vec3(0.0f);
 
+  if (!d.cameras.empty() && !d.ensureWorld()) d.cameras.clear();
+  if (!d.cameras.empty() && !d.targetInUse && d.options.msaaSamples > 0 && !d.windowMultisampled) {
+    d.targetInUse = d.target.ensure(static_cast<int>(d.size.x), static_cast<int>(d.size.y), d.options.msaaSamples, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.frameFbo());
+  }
   if (d.cameras.empty()) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1.0f);
@@ -1116,7 +1171,7 @@ void Renderer::renderWorld(World& world) {
     glUniformMatrix4fv(d.depthProgram.uniform("uViewProj"), 1, GL_FALSE, glm::value_ptr(d.shadowViewProj));
     d.drawBatches(d.shadowBegin, d.shadowEnd, true);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.frameFbo());
   }
 
   const Vec3 ambSky = linear(env.ambientSky) * env.ambientIntensity;
@@ -1269,6 +1324,17 @@ void Renderer::endFrame() {
   d.painter.endFrame();
   d.drawUi();
   d.inFrame = false;
+  if (d.targetInUse) d.target.resolve(0);
+  d.targetInUse = false;
+  // At most one frame queued behind the one being drawn. A window's swap paces frames like
+  // this, but an offscreen (pbuffer) swap does nothing, and the frames a software driver had
+  // yet to draw piled up in its queue, a third of a megabyte each.
+  if (d.frameFence) {
+    glClientWaitSync(d.frameFence, GL_SYNC_FLUSH_COMMANDS_BIT, 1'000'000'000);  // 1 s at most
+    glDeleteSync(d.frameFence);
+  }
+  d.frameFence = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+  glFlush();
   // A GL error means a bug of ours; say so once rather than every frame.
   if (const std::string e = gl::errorText(); !e.empty() && !d.reportedGlError) {
     d.reportedGlError = true;

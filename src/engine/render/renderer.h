@@ -2,9 +2,11 @@
 // The GLES 3.0 renderer. It draws a world's cameras in depth order (sky, instanced meshes
 // lit by the sun and a hemispheric ambient, a sun shadow map, distance fog, decals,
 // particles), then the 2D interface through UiPainter, into the current context's default
-// framebuffer. It needs a current OpenGL ES 3 context (platform::Window makes one) and
-// reads the scene behaviours of engine/render/render_scene.h; nothing else in the engine
-// depends on it, so the headless game never creates one.
+// framebuffer: a frame that draws the world draws it and the interface into a multisampled
+// target and resolves that into the window at endFrame. It needs a current OpenGL ES 3
+// context (platform::Window makes one) and reads the scene behaviours of
+// engine/render/render_scene.h; nothing else in the engine depends on it, so the headless
+// game never creates one.
 //
 // A frame:
 //   renderer->beginFrame(window->drawableSize(), dt);
@@ -36,6 +38,9 @@ struct RendererOptions {
   float shadowDistance = 45.0f;
   // Still props merged into one mesh per material and patch of ground (static_batches.h).
   bool staticBatching = true;
+  // Samples per pixel of the frames that draw the world (into an offscreen target resolved
+  // into the window at the end of the frame); 0 draws straight into the window, unsmoothed.
+  int msaaSamples = 4;
 };
 
 struct RenderStats {

@@ -1,6 +1,7 @@
 #include "engine/render/sprite_atlas.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -22,6 +23,29 @@ std::vector<RegisteredSet>& registeredSets() {
   return sets;
 }
 SpriteAtlas* g_atlas = nullptr;  // once instance() has built it
+
+Image paintOne(const SpriteInfo& s) {
+  if (s.meshIcon) return {};
+  if (s.image) return *s.image;
+  SpriteCanvas canvas(s.width, s.height);
+  if (s.paint) s.paint(canvas);
+  return canvas.image();
+}
+
+// The painters are independent and pure: a few threads paint the table side by side.
+std::vector<Image> paintTable(const std::vector<SpriteInfo>& table) {
+  std::vector<Image> images(table.size());
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < table.size(); i = next++) images[i] = paintOne(table[i]);
+  };
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < workers; ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  return images;
+}
 }  // namespace
 
 SpriteAtlas& SpriteAtlas::instance() {
@@ -43,6 +67,32 @@ SpriteAtlas::SpriteAtlas() {
   std::sort(sets.begin(), sets.end(), [](const RegisteredSet& a, const RegisteredSet& b) { return a.name < b.name; });
   for (const RegisteredSet& s : sets) s.set(*this);
   g_atlas = this;
+}
+
+SpriteAtlas::~SpriteAtlas() { joinPainting(); }
+
+void SpriteAtlas::startPainting() {
+  if (painting_.joinable()) return;
+  paintedVersion_ = version_;
+  // The workers paint a copy of the table, so definitions made meanwhile do not race them
+  // (they only make the result stale, and paintAll paints afresh then).
+  painting_ = std::thread([this, table = sprites_] { painted_ = paintTable(table); });
+}
+
+void SpriteAtlas::joinPainting() {
+  if (painting_.joinable()) painting_.join();
+}
+
+std::vector<Image> SpriteAtlas::paintAll() {
+  joinPainting();
+  std::vector<Image> out;
+  if (paintedVersion_ == version_ && painted_.size() == sprites_.size())
+    out = std::move(painted_);
+  else
+    out = paintTable(sprites_);
+  painted_.clear();
+  paintedVersion_ = -1;
+  return out;
 }
 
 void SpriteAtlas::define(SpriteInfo info) {
@@ -171,11 +221,7 @@ MeshIcon meshIconFromObject(const GameObject& root) {
 
 Image SpriteAtlas::paint(std::string_view name) const {
   const SpriteInfo* s = find(name);
-  if (!s || s->meshIcon) return {};
-  if (s->image) return *s->image;
-  SpriteCanvas canvas(s->width, s->height);
-  if (s->paint) s->paint(canvas);
-  return canvas.image();
+  return s ? paintOne(*s) : Image{};
 }
 
 }  // namespace engine::render

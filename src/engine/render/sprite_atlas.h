@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -93,10 +94,25 @@ class SpriteAtlas {
   // Bumped by every definition.
   int version() const { return version_; }
 
+  // Starts painting every painted picture of the table as it stands, on worker threads, so
+  // that the painting overlaps whatever the caller does next (opening the window). Nothing
+  // happens when a painting is already under way.
+  void startPainting();
+  // The pictures of sprites(), in its order (empty for mesh icons, which need the renderer):
+  // the started painting's, waited for, when the table has not changed since; painted here
+  // otherwise. The painters are pure, so both give the same pixels.
+  std::vector<Image> paintAll();
+
+  ~SpriteAtlas();
+
  private:
   SpriteAtlas();
+  void joinPainting();
   std::vector<SpriteInfo> sprites_;
   int version_ = 0;
+  std::thread painting_;
+  std::vector<Image> painted_;
+  int paintedVersion_ = -1;
 };
 
 // The engine's own pictures.

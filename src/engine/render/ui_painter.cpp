@@ -116,30 +116,20 @@ bool UiPainter::buildAtlas(const UiFontOptions& options, std::string& error,
     return false;
   }
   atlas.GetTexDataAsRGBA32(&impl_->pixels, &impl_->width, &impl_->height);
-  // The painters are independent and pure: paint them on a few threads (a third of start-up
-  // otherwise), then copy into the atlas here.
+  // The glyphs' coverage, already expanded into the colour pixels above: not needed again.
+  IM_FREE(atlas.TexPixelsAlpha8);
+  atlas.TexPixelsAlpha8 = nullptr;
+  // The pictures come painted on worker threads (started early by the program, or now), then
+  // are copied into the atlas here, each let go once copied.
   const auto& table = spriteTable.sprites();
-  std::vector<Image> images(table.size());
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-  std::atomic<std::size_t> next{0};
-  auto work = [&] {
-    for (std::size_t i = next++; i < table.size(); i = next++) {
-      if (!table[i].meshIcon) {
-        images[i] = spriteTable.paint(table[i].name);
-      } else if (rendered) {
-        if (auto it = rendered->find(table[i].name); it != rendered->end()) images[i] = it->second;
-      }
-    }
-  };
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < workers; ++t) pool.emplace_back(work);
-  work();
-  for (auto& t : pool) t.join();
+  std::vector<Image> images = SpriteAtlas::instance().paintAll();
   for (std::size_t i = 0; i < table.size(); ++i) {
     const SpriteInfo& s = table[i];
     Impl::Slot& slot = impl_->sprites[s.name];
     const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(slot.rect);
-    Image& img = images[i];
+    Image img = std::move(images[i]);
+    if (s.meshIcon && rendered)
+      if (auto it = rendered->find(s.name); it != rendered->end()) img = it->second;
     if (img.width != s.width || img.height != s.height) img = Image{};
     for (int y = 0; y < img.height; ++y)
       std::copy_n(img.rgba.data() + static_cast<std::size_t>(y) * img.width * 4, img.width * 4,
@@ -157,6 +147,13 @@ const unsigned char* UiPainter::atlasPixels(int& width, int& height) const {
   width = impl_->width;
   height = impl_->height;
   return impl_->pixels;
+}
+
+void UiPainter::releaseAtlasPixels() {
+  if (!impl_->ctx) return;
+  ImGui::SetCurrentContext(impl_->ctx);
+  ImGui::GetIO().Fonts->ClearTexData();
+  impl_->pixels = nullptr;
 }
 
 void UiPainter::beginFrame(Vec2 screenSize, float deltaTime) {

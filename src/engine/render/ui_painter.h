@@ -48,6 +48,9 @@ class UiPainter {
                   const std::unordered_map<std::string, Image>* rendered = nullptr);
   // The packed atlas (RGBA8); the renderer uploads it.
   const unsigned char* atlasPixels(int& width, int& height) const;
+  // Lets the CPU copy of the atlas go once it is uploaded (it would double the atlas's memory
+  // for the whole run); atlasPixels() is null after, until the next buildAtlas.
+  void releaseAtlasPixels();
 
   // Frame bracket (the renderer calls these).
   void beginFrame(Vec2 screenSize, float deltaTime);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "engine/audio/audio_clip.h"
@@ -208,3 +209,30 @@ TEST_F(GameSounds, ExportWritesEveryClipAsAWavFile) {
 }
 
 }  // namespace
+
+// Built beside start-up: lookups made while the workers run (in another order than theirs)
+// wait for just their clip, and every clip comes out sample for sample as a build in one go
+// makes it.
+TEST(GameSoundsBuiltBeside, LookupsDuringTheBuildGiveTheSameClips) {
+  AudioClips& clips = AudioClips::instance();
+  clips.clear();
+  ASSERT_EQ(clips.loadFile("data/sounds.json"), 0);
+  clips.buildAll();
+  std::map<std::string, std::vector<std::int16_t>> whole;
+  for (const std::string& name : clips.names()) whole[name] = clips.find(name)->samples();
+
+  clips.clear();
+  ASSERT_EQ(clips.loadFile("data/sounds.json"), 0);
+  clips.startBuildAll();
+  std::vector<std::string> names = clips.names();
+  std::reverse(names.begin(), names.end());  // the workers take the dearest first
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const ClipPtr clip = clips.find(name);
+    ASSERT_TRUE(clip);
+    EXPECT_EQ(clip->samples(), whole[name]);
+  }
+  EXPECT_GT(clips.waitForBuild(), 0.0);
+  EXPECT_EQ(clips.names().size(), whole.size());
+  clips.clear();
+}

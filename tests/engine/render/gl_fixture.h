@@ -18,6 +18,12 @@ class GlTest : public ::testing::Test {
  protected:
   // Small by default: pixel probes do not need a phone-sized frame.
   virtual engine::Vec2 windowSize() const { return {320, 180}; }
+  // Unsmoothed by default, like the window: exact pixels for the probes.
+  virtual engine::render::RendererOptions rendererOptions() const {
+    engine::render::RendererOptions o;
+    o.msaaSamples = 0;
+    return o;
+  }
 
   void SetUp() override {
     engine::platform::WindowOptions o;
@@ -29,7 +35,7 @@ class GlTest : public ::testing::Test {
     std::string error;
     window = engine::platform::Window::create(o, &error);
     if (!window) GTEST_SKIP() << "no OpenGL ES 3 context here: " << error;
-    renderer = engine::render::Renderer::create({}, &error);
+    renderer = engine::render::Renderer::create(rendererOptions(), &error);
     if (!renderer) GTEST_SKIP() << "renderer not available: " << error;
   }
 

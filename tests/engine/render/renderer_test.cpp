@@ -4,6 +4,7 @@
 #include <stb_image.h>
 
 #include "arena_scene.h"
+#include "engine/core/log.h"
 #include "engine/render/decals.h"
 #include "engine/render/particles.h"
 #include "engine/render/ui_bridge.h"
@@ -548,6 +549,7 @@ TEST_F(Renderer3d, WidgetTreesAreDrawnByDefault) {
 // A picture drawn from meshes, defined after the renderer started: the atlas is rebuilt at
 // the next frame and the icon shows the model's colours on a clear background.
 TEST_F(Renderer3d, MeshIconsAreDrawnIntoTheAtlasWhenDefined) {
+  engine::LogCapture log;
   MeshIcon icon;
   IconPart body;
   body.generator.name = "box";
@@ -579,6 +581,58 @@ TEST_F(Renderer3d, MeshIconsAreDrawnIntoTheAtlasWhenDefined) {
       if (img.at(x, y).b > 0.4f && img.at(x, y).r < 0.3f) ++blueLeft;
   EXPECT_GT(blueLeft, blue * 9 / 10);
   EXPECT_LT(distance(img.at(2, 2), kBlack), 0.02f) << "clear around the model";
+  EXPECT_EQ(log.count(engine::LogLevel::Error), 0) << "the rebuilt atlas uploads cleanly";
+}
+
+// The window is single-sampled; frames that draw the world are smoothed in the renderer's
+// own multisampled target and resolved into the window, where readPixels finds them. A
+// slanted edge of a white box on black shows in-between greys only when smoothed, and a frame
+// of only interface (no target) reads back too.
+TEST(RendererFrameTarget, WorldEdgesAreSmoothedOnlyWhenSamplesAreAsked) {
+  for (int samples : {0, 4}) {
+    SCOPED_TRACE(samples);
+    engine::platform::WindowOptions wo;
+    wo.width = 160;
+    wo.height = 120;
+    wo.vsync = false;
+    wo.resizable = false;
+    std::string error;
+    auto window = engine::platform::Window::create(wo, &error);
+    if (!window) GTEST_SKIP() << "no OpenGL ES 3 context here: " << error;
+    ASSERT_EQ(window->msaaSamples(), 0) << "the window itself asks for no samples";
+    RendererOptions ro;
+    ro.msaaSamples = samples;
+    auto renderer = Renderer::create(ro, &error);
+    ASSERT_TRUE(renderer) << error;
+
+    World world;
+    clearAir(world);
+    addCamera(world, {0, 0, -5}, {0, 0, 0});
+    addBox(world, {0, 0, 0}, {1.5f, 1.5f, 0.1f}, kWhite)->gameObject().setRotation(eulerDegrees({0, 0, 17}));
+    renderer->render(world, window->drawableSize());
+    const Image img = renderer->readPixels();
+    ASSERT_EQ(img.width, 160);
+    int grey = 0, white = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x) {
+        const float v = img.at(x, y).r;
+        if (v > 0.98f) ++white;
+        if (v > 0.1f && v < 0.9f) ++grey;
+      }
+    EXPECT_GT(white, 600) << "the box is drawn";
+    if (samples > 0)
+      EXPECT_GT(grey, 40) << "the edges are smoothed";
+    else
+      EXPECT_EQ(grey, 0) << "no smoothing asked for";
+
+    World empty;
+    renderer->beginFrame(window->drawableSize());
+    renderer->renderWorld(empty);
+    renderer->ui().fillRect({10, 10}, {50, 50}, kRed);
+    renderer->endFrame();
+    const Image ui = renderer->readPixels();
+    EXPECT_LT(distance(ui.at(30, 30), kRed), 0.02f) << "an interface-only frame draws into the window";
+  }
 }
 
 TEST(RendererWithoutContext, CreationFailsWithAReason) {

@@ -102,6 +102,31 @@ TEST(SpriteAtlas, ASetRegisteredOnceTheAtlasExistsIsDefinedAtOnce) {
   EXPECT_NEAR(atlas.paint("test_late_dot").at(8, 8).r, 1.0f, 1e-3f);
 }
 
+// Painted early on worker threads, the pictures are the ones painted one by one; a picture
+// defined (or redefined) after the painting began is not missed.
+TEST(SpriteAtlas, PaintingStartedEarlyGivesTheSamePicturesAndSeesLaterDefinitions) {
+  SpriteAtlas& atlas = SpriteAtlas::instance();
+  auto dot = [](Color c) { return [c](SpriteCanvas& canvas) { canvas.fill(shape::circle({8, 8}, 6), c); }; };
+  atlas.define({"test_early_dot", 16, 16, 0, dot({1, 0, 0, 1})});
+  for (bool redefine : {false, true}) {
+    SCOPED_TRACE(redefine);
+    atlas.startPainting();
+    if (redefine) atlas.define({"test_early_dot", 16, 16, 0, dot({0, 0, 1, 1})});
+    const std::vector<Image> images = atlas.paintAll();
+    const auto& table = atlas.sprites();
+    ASSERT_EQ(images.size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      SCOPED_TRACE(table[i].name);
+      const Image one = atlas.paint(table[i].name);
+      EXPECT_EQ(images[i].width, one.width);
+      EXPECT_EQ(images[i].height, one.height);
+      EXPECT_TRUE(images[i].rgba == one.rgba);
+    }
+    const Image mine = atlas.paint("test_early_dot");
+    EXPECT_NEAR(mine.at(8, 8).b, redefine ? 1.0f : 0.0f, 1e-3f);
+  }
+}
+
 TEST(UiPainter, TheAtlasPacksFontsAndEverySpriteWithoutOverlap) {
   UiPainter painter;
   std::string error;
