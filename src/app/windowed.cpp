@@ -15,8 +15,8 @@
 #include "engine/platform/platform.h"
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
-#include "game/state/comfort_settings.h"
 #include "engine/render/sprite_atlas.h"
+#include "game/state/comfort_settings.h"
 
 namespace app {
 
