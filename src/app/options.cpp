@@ -89,8 +89,8 @@ Runs the game. With no options it opens a window and starts at the first scene.
                         (docs/balance.md), a bonus or survival round when its lock is gone
                         or else the next stage, the session, home. One JSON line a session,
                         then a closing table. The device clock starts at --clock (default
-                        2026-06-01T09:00:00.0000000+00:00) and moves a day on every K
-                        sessions (--campaign-days K, default 1)
+                        2026-06-01T09:00:00.0000000+00:00) and moves on a day and a
+                        minute every K sessions (--campaign-days K, default 1)
   --campaign-days K     sessions a campaign plays on one day of the device clock
   --frames N            stop after N frames
   --seconds S           stop after S seconds of frames (headless: S / fixed-dt frames)
