@@ -3,11 +3,14 @@
 // would. Around play it taps through the screens as a player's finger does (through the
 // UI's own touch routing, so a covered button does not answer): the consent card, an
 // advert's close control, the menu's PLAY and stage card, the outcome panel's Continue
-// (Home after a failure), and back home it reads the top bar. In play it looks at the scene
+// (Home after a failure), and back home it reads the top bar. A campaign's player (MenuPolicy)
+// also shops in the Arsenal and the player upgrades before it plays, and takes the bonus and
+// survival rounds once their padlocks are gone. In play it looks at the scene
 // (where the zombies stand, what is under the crosshair, what the HUD's ammunition count
 // says) and answers only through the virtual controls: the look axes, the movement axes,
-// fire, aim, reload, jump, the grenade, the weapon-switch key and the shield key. It never
-// touches game state, so a session it wins is a session a player could win.
+// fire, aim, reload, jump, the grenade, the grenade charge, the weapon-switch key and the
+// shield key. It never touches game state, so a session it wins is a session a player could
+// win.
 //
 // Deterministic: it draws its small variations from its own seeded random source and reads
 // the frame time it is handed, so a fixed frame time and seed give the same game.

@@ -86,7 +86,9 @@ TEST(CampaignPolicy, TakesTheAffordableOptionWithTheMostDamageAShotGainedPerPric
     SCOPED_TRACE(c.what);
     const auto offer = app::bestWeaponOffer(a.view(), c.cash, c.gold, c.refused);
     ASSERT_EQ(offer.has_value(), c.item.has_value()) << (offer ? offer->item() : "nothing");
-    if (offer) EXPECT_EQ(offer->item(), *c.item);
+    if (offer) {
+      EXPECT_EQ(offer->item(), *c.item);
+    }
   }
 }
 
