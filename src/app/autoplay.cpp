@@ -22,7 +22,13 @@
 #include "game/player/player_controller.h"
 #include "game/player/player_rotate.h"
 #include "game/progression/daily_rewards.h"
+#include "game/progression/upgrades_panel.h"
+#include "game/session/wave_manager.h"
 #include "game/session/zombie_ui_manager.h"
+#include "game/state/game_configuration.h"
+#include "game/state/weapon_catalogue.h"
+#include "game/store/weapon_store_manager.h"
+#include "game/weapons/explosive.h"
 #include "game/weapons/generic_shooter.h"
 #include "game/weapons/raycast_fire.h"
 #include "game/weapons/special_weapon.h"
@@ -63,6 +69,24 @@ constexpr float kGrenadeBeat = 2.5f;
 // The shield goes up below this much health, and not again while a raised one lasts.
 constexpr float kShieldHealth = 40.0f;
 constexpr float kShieldBeat = 12.0f;
+// The grenade charge goes off with this many zombies about it and the player clear of its
+// blast by a margin; it rearms in 3 s.
+constexpr int kChargeGroup = 2;
+constexpr float kChargeMargin = 2.0f;
+constexpr float kChargeBeat = 3.5f;
+// A target out of sight this long is gone after (one held up behind a prop would keep the
+// wave from ending).
+constexpr float kHuntAfter = 3.0f;
+// Survival has no end but the player's: after this long the bot stops fighting, so a round
+// ends (and pays) in reasonable time.
+constexpr float kSurvivalRound = 600.0f;
+// Shopping: a visit gives up after this many taps; player upgrades take at most this share
+// of the cash left after the Arsenal, so the next gun stays within reach.
+constexpr int kShopTapLimit = 40;
+constexpr float kUpgradeShare = 0.25f;
+constexpr int kPurchasePatience = 30;  // frames for a tap's price to leave the balance
+constexpr int kDragSteps = 8;
+constexpr int kFirearmClip = 20;
 
 // Around play: the bot's finger (an id no real finger or the mouse uses), the beat it takes
 // before each tap, as a player reads a screen, and how long it looks at the menu after
@@ -72,6 +96,7 @@ constexpr float kTapBeat = 0.6f;
 // How long the bot waits on a presented chest for its buttons before it leaves.
 constexpr float kChestPatience = 5.0f;
 constexpr float kHomeLook = 1.0f;
+constexpr int kDailyTries = 5;
 constexpr int kMenuScene = 1;
 constexpr int kPlayScene = 2;
 
@@ -107,6 +132,37 @@ void aimPoints(const engine::GameObject& zombie, engine::Vec3& head, engine::Vec
   if (!haveChest) chest = base + engine::Vec3(0.0f, 1.3f, 0.0f);
 }
 
+int storedInt(const std::string& key) { return game::GameConfiguration::GetIntegerGameKeyValue(key.c_str()); }
+int cashNow() { return storedInt(game::GameConfiguration::gameCashKey); }
+int goldNow() { return storedInt(game::GameConfiguration::gameGoldKey); }
+
+// The Arsenal as the bot sees it: each weapon's record, whether it is owned and equipped,
+// its upgrade steps and its stats.
+std::vector<WeaponView> viewArsenal(game::WeaponStoreManager& store) {
+  using WC = game::WeaponCatalogue;
+  std::vector<WeaponView> out;
+  for (const game::WeaponCategory& c : store.weaponCategories)
+    for (const game::WeaponAttributes& w : c.weapons) {
+      WeaponView v;
+      v.name = w.weaponName;
+      v.category = c.weaponCategory;
+      v.record = &w;
+      const game::WeaponSlot* slot = WC::instance().find(w.weaponName);
+      v.firearm = slot && slot->kind == "genericShooter" && w.weaponClipSize >= kFirearmClip;
+      v.owned = game::WeaponStoreManager::isOwned(w);
+      v.equipped = game::WeaponStoreManager::isEquipped(w);
+      v.level = std::clamp(storedInt(WC::upgradeLevelKey(w.weaponName)), 0, static_cast<int>(w.weaponUpgrades.size()));
+      v.damage = storedInt(WC::damageKey(w.weaponName));
+      v.clip = storedInt(WC::clipKey(w.weaponName));
+      if (v.damage <= 0 || v.clip <= 0) {
+        v.damage = w.weaponDamage;
+        v.clip = w.weaponClipSize;
+      }
+      out.push_back(std::move(v));
+    }
+  return out;
+}
+
 const game::Enemy* liveZombieAt(const engine::GameObject* hit) {
   if (!hit) return nullptr;
   const game::Enemy* e = hit->getComponentInParent<game::Enemy>();
@@ -128,6 +184,64 @@ LookStep lookStep(const engine::Vec3& viewForward, const engine::Vec3& wanted, f
   step.yawDeg = std::clamp(yawErr * share, -maxStep, maxStep);
   step.pitchDeg = std::clamp(pitchErr * share, -maxStep, maxStep);
   return step;
+}
+
+std::string WeaponOffer::item() const {
+  switch (kind) {
+    case Kind::Equip:
+      return weapon + " equipped";
+    case Kind::Buy:
+      return weapon;
+    case Kind::Upgrade:
+      break;
+  }
+  return weapon + " upgrade " + std::to_string(step);
+}
+
+std::optional<WeaponOffer> bestWeaponOffer(const std::vector<WeaponView>& weapons, int cash, int gold,
+                                           const std::vector<std::string>& refused) {
+  long long power = 0;
+  for (const WeaponView& w : weapons)
+    if (w.equipped && w.firearm) power = w.damage;
+  std::optional<WeaponOffer> best;
+  auto consider = [&](WeaponOffer o, long long newPower) {
+    if (newPower <= power) return;
+    if (o.price > (o.gold ? gold : cash)) return;
+    if (std::find(refused.begin(), refused.end(), o.item()) != refused.end()) return;
+    const double cost = std::max(1.0, static_cast<double>(o.price) * (o.gold ? kCashPerGold : 1));
+    o.worth = static_cast<double>(newPower - power) / cost;
+    // An equip costs nothing: it always comes first.
+    if (o.kind == WeaponOffer::Kind::Equip) o.worth = 1e12 + static_cast<double>(newPower);
+    if (!best || o.worth > best->worth) best = o;
+  };
+  for (const WeaponView& w : weapons) {
+    if (!w.firearm || !w.record) continue;
+    const game::WeaponAttributes& r = *w.record;
+    WeaponOffer o;
+    o.weapon = w.name;
+    o.category = w.category;
+    if (w.equipped) {
+      if (!r.isWeaponUpgradeable || w.level >= static_cast<int>(r.weaponUpgrades.size())) continue;
+      const game::WeaponUpgrades& step = r.weaponUpgrades[static_cast<std::size_t>(w.level)];
+      if (step.purchaseType == game::PurchaseType::IAP) continue;
+      o.kind = WeaponOffer::Kind::Upgrade;
+      o.step = w.level + 1;
+      o.gold = step.purchaseType == game::PurchaseType::Gold;
+      o.price = step.upgradePrice;
+      consider(o, step.weaponDamage);
+    } else if (w.owned) {
+      o.kind = WeaponOffer::Kind::Equip;
+      consider(o, w.damage);
+    } else {
+      const game::PurchaseType type = r.purchasingAttributes.purchaseType;
+      if (type != game::PurchaseType::Cash && type != game::PurchaseType::Gold) continue;
+      o.kind = WeaponOffer::Kind::Buy;
+      o.gold = type == game::PurchaseType::Gold;
+      o.price = r.purchasingAttributes.weaponPrice;
+      consider(o, r.weaponDamage);
+    }
+  }
+  return best;
 }
 
 Autoplay::Autoplay(engine::World& world, std::uint64_t seed) : world_(world), random_(seed ^ 0x5eedb07ULL) {}
@@ -187,6 +301,7 @@ void Autoplay::contribute(engine::InputFrame& frame) {
   reloadCooldown_ = std::max(0.0f, reloadCooldown_ - dt);
   grenadeCooldown_ = std::max(0.0f, grenadeCooldown_ - dt);
   shieldCooldown_ = std::max(0.0f, shieldCooldown_ - dt);
+  chargeCooldown_ = std::max(0.0f, chargeCooldown_ - dt);
 
   if (answerScreens(frame, dt)) return;
 
@@ -212,6 +327,20 @@ void Autoplay::contribute(engine::InputFrame& frame) {
     aimHead_ = random_.value() < kHeadChance;
   } else if (!haveTarget) {
     target_ = {};
+  }
+  unseenFor_ = haveTarget && !t.visible ? unseenFor_ + dt : 0.0f;
+
+  // Survival's end: the bot calls it a day and walks into the horde, holding its fire.
+  playSeconds_ += dt;
+  const game::WaveManager* waves = game::WaveManager::instance.get();
+  if (waves && waves->levelType == game::LevelType::Survival && playSeconds_ > kSurvivalRound) {
+    if (haveTarget) {
+      const LookStep turn = lookStep(view, t.chest - eye, dt, aim_);
+      if (me.yawLook && me.yawLook->normalSens > 1e-3f)
+        frame.addAnalog(engine::Axis::MouseX, turn.yawDeg / me.yawLook->normalSens);
+      frame.addAnalog(engine::Axis::Vertical, 1.0f);
+    }
+    return;
   }
 
   const bool aim = haveTarget && t.visible && t.distance > kAimDistance;
@@ -242,6 +371,7 @@ void Autoplay::contribute(engine::InputFrame& frame) {
   manageWeapon(frame, player, nearestThreat_ < kQuietDistance, dt);
   if (const game::weaponselector* inventory = player.getComponent<game::weaponselector>())
     throwGrenade(frame, *inventory, t, haveTarget);
+  setOffCharge(frame, player.position());
   raiseShield(frame, *pc);
   move(frame, player, view, dt);
 }
@@ -338,6 +468,7 @@ bool Autoplay::answerScreens(engine::InputFrame& frame, float dt) {
 void Autoplay::answerMenu(engine::InputFrame& frame, float dt) {
   game::UIManager* menu = game::UIManager::Instance();
   if (!menu || reading_) return;
+  if (dragging()) return;
   // Nothing while a screen fades, the popup grows or a scene loads behind the bar.
   for (const auto& screen : menu->screenRefs)
     if (screen && screen->isFading) return;
@@ -354,7 +485,12 @@ void Autoplay::answerMenu(engine::InputFrame& frame, float dt) {
     return;
   }
   const game::UIScreenType active = menu->GetActiveScreenType();
+  if (!played_ && dailyVisited_ && policy_.shop && shopStep_ != ShopStep::Done &&
+      (active == game::UIScreenType::Main || active == game::UIScreenType::Arsenal)) {
+    if (shop(frame)) return;
+  }
   if (active == game::UIScreenType::DailyBonus) {
+    dailyVisited_ = true;
     if (claimDailyBonus(dt)) {
       uiWait_ = kTapBeat;
       return;
@@ -380,13 +516,36 @@ void Autoplay::answerMenu(engine::InputFrame& frame, float dt) {
     return;
   }
   // A look at the daily bonus first, as a player coming back takes what it offers.
+  // (A start-up prompt may take the tap: the bot answers it and taps again.)
   if (!dailyVisited_) {
+    if (++dailyTries_ <= kDailyTries) {
+      if (!tap(world_.find("UIRoot/MainScreen/DailyBonusButton"))) uiWait_ = kTapBeat;
+      return;
+    }
     dailyVisited_ = true;
-    if (tap(world_.find("UIRoot/MainScreen/DailyBonusButton"))) return;
   }
-  // Off to a stage mission: PLAY, then the stage card.
-  if (engine::GameObject* stage = world_.find("UIRoot/ModePanel/Box/Stage")) {
-    if (!tap(stage)) uiWait_ = kTapBeat;
+  // Off to a session: PLAY, then the stage card (a campaign player takes a bonus or
+  // survival round whose lock is gone).
+  if (engine::GameObject* stage = world_.find("UIRoot/ModePanel/Box/Stage"); stage && stage->activeInHierarchy()) {
+    std::string mode = "stage";
+    if (policy_.otherModes && !lockShown("Bonus"))
+      mode = "bonus";
+    else if (policy_.otherModes && !lockShown("Survival"))
+      mode = "survival";
+    engine::GameObject* card =
+        mode == "stage" ? stage
+                        : world_.find(std::string("UIRoot/ModePanel/Box/") + (mode == "bonus" ? "Bonus" : "Survival"));
+    if (tap(card)) {
+      launched_ = mode;
+      const game::WeaponCatalogue& catalogue = game::WeaponCatalogue::instance();
+      const int slot = mode == "bonus"      ? catalogue.bonusSlot()
+                       : mode == "survival" ? catalogue.survivalSlot()
+                                            : storedInt(game::GameConfiguration::gameSelectedWeapon);
+      const game::WeaponSlot* carried = catalogue.slot(slot);
+      equippedAtLaunch_ = carried ? carried->weaponName : "none";
+    } else {
+      uiWait_ = kTapBeat;
+    }
     return;
   }
   if (!tap(world_.find("UIRoot/MainScreen/PlayButton"))) uiWait_ = kTapBeat;
@@ -425,6 +584,13 @@ void Autoplay::move(engine::InputFrame& frame, engine::GameObject& player, const
   const bool retreat = (hasThreat_ || cannotShoot_) && glm::length(threatFrom_) > 1e-6f;
   const engine::Vec3 away = retreat ? -glm::normalize(threatFrom_) : engine::Vec3(0.0f);
   engine::Vec3 want = right * strafeSign_ + away * 2.0f;
+  // A zombie held up out of sight is gone after, so the wave can end.
+  const engine::GameObject* hunted = target_.get();
+  const bool hunt = !retreat && !cannotShoot_ && hunted && unseenFor_ > kHuntAfter;
+  if (hunt) {
+    const engine::Vec3 to = flat(hunted->position() - here);
+    if (glm::length(to) > 1e-3f) want = glm::normalize(to) * 2.0f + right * strafeSign_ * 0.3f;
+  }
   if (!(glm::length(want) > 1e-4f)) return;
   want = glm::normalize(want);
 
@@ -456,7 +622,7 @@ void Autoplay::move(engine::InputFrame& frame, engine::GameObject& player, const
     stuckTimer_ = 0.0f;
   }
 
-  const float speed = retreat ? 1.0f : 0.5f;
+  const float speed = retreat || hunt ? 1.0f : 0.5f;
   frame.addAnalog(engine::Axis::Vertical, std::clamp(glm::dot(best, forward) * speed, -1.0f, 1.0f));
   frame.addAnalog(engine::Axis::Horizontal, std::clamp(glm::dot(best, right) * speed, -1.0f, 1.0f));
 }
@@ -533,6 +699,11 @@ void Autoplay::manageWeapon(engine::InputFrame& frame, engine::GameObject& playe
   if (!inHandUsable) {
     // Dry: to a firearm with rounds, else a blade; with neither, keep away and look again.
     cannotShoot_ = true;
+    {
+      const int goal = switchGoal(*inventory);
+      const std::size_t g = static_cast<std::size_t>(goal);
+      if (goal < 0 || (g < inventory->WeaponsAmmo.size() && inventory->WeaponsAmmo[g] < 0)) ranDry_ = true;
+    }
     if (switchCooldown_ <= 0.0f && inventory->canswitch) {
       const int goal = switchGoal(*inventory);
       if (goal >= 0) frame.holdKey(engine::Key::LeftBracket);
@@ -577,6 +748,223 @@ void Autoplay::raiseShield(engine::InputFrame& frame, const game::playercontroll
   if (left <= 0) return;
   frame.holdKey(engine::Key::H);
   shieldCooldown_ = kShieldBeat;
+}
+
+bool Autoplay::lockShown(const char* mode) const {
+  const engine::GameObject* lock = world_.find(std::string("UIRoot/ModePanel/Box/") + mode + "/Footer/Lock");
+  const auto* picture = lock ? lock->getComponent<engine::ui::Image>() : nullptr;
+  return !picture || picture->enabled();
+}
+
+bool Autoplay::dragging() {
+  if (dragStep_ < 0) return false;
+  auto& input = world_.system<engine::ui::UiInput>();
+  if (dragStep_ == 0) {
+    input.pointerDown(kFinger, dragFrom_);
+  } else if (dragStep_ <= kDragSteps) {
+    input.pointerMove(kFinger, dragFrom_ + (dragTo_ - dragFrom_) * (static_cast<float>(dragStep_) / kDragSteps));
+  } else {
+    input.pointerUp(kFinger, dragTo_);
+    dragStep_ = -1;
+    uiWait_ = 1.0f;  // the view flings on and settles
+    return true;
+  }
+  ++dragStep_;
+  return true;
+}
+
+void Autoplay::startDrag(const engine::Vec2& from, const engine::Vec2& to) {
+  dragFrom_ = from;
+  dragTo_ = to;
+  dragStep_ = 0;
+}
+
+void Autoplay::notePurchase() {
+  if (!pending_) return;
+  const int cash = cashNow(), gold = goldNow();
+  if (cash < pending_->cash || gold < pending_->gold) {
+    const bool inGold = gold < pending_->gold;
+    purchases_.push_back(
+        {pending_->item, inGold ? "gold" : "cash", inGold ? pending_->gold - gold : pending_->cash - cash});
+    pending_.reset();
+    uiWait_ = kTapBeat;
+    return;
+  }
+  if (++pending_->frames > kPurchasePatience) {
+    refused_.push_back(pending_->item);
+    pending_.reset();
+  }
+}
+
+bool Autoplay::shop(engine::InputFrame& frame) {
+  if (dragging()) return true;
+  if (uiWait_ > 0.0f) return true;
+  if (shopStep_ == ShopStep::Arsenal && shopArsenal(frame)) return true;
+  if (shopStep_ == ShopStep::Upgrades && shopUpgrades(frame)) return true;
+  return shopStep_ != ShopStep::Done;
+}
+
+// The Arsenal: the best affordable weapon option, bought through its tab, its tile (dragged
+// into view when it is past the showcase's edge) and the tile's or the stat panel's button;
+// back to the main screen once nothing is left worth buying.
+bool Autoplay::shopArsenal(engine::InputFrame& frame) {
+  game::UIManager* menu = game::UIManager::Instance();
+  const game::UIScreenType active = menu ? menu->GetActiveScreenType() : game::UIScreenType::Main;
+  if (active == game::UIScreenType::Main) {
+    if (shopEntered_ || shopTaps_ > kShopTapLimit) {
+      shopStep_ = ShopStep::Upgrades;
+      shopEntered_ = false;
+      return true;
+    }
+    ++shopTaps_;
+    if (tap(world_.find("UIRoot/MainScreen/ArsenalButton"))) shopEntered_ = true;
+    uiWait_ = kTapBeat;
+    return true;
+  }
+  shopEntered_ = true;
+  if (pending_) {
+    notePurchase();
+    return true;
+  }
+  game::WeaponStoreManager* store = world_.findObjectOfType<game::WeaponStoreManager>();
+  std::optional<WeaponOffer> offer;
+  if (store && shopTaps_ <= kShopTapLimit) offer = bestWeaponOffer(viewArsenal(*store), cashNow(), goldNow(), refused_);
+  if (!offer) {
+    goBack(frame);
+    uiWait_ = kTapBeat;
+    return true;
+  }
+  ++shopTaps_;
+  uiWait_ = kTapBeat;
+  const std::string screen = "UIRoot/ArsenalScreen/";
+  engine::GameObject* showcase = world_.find(screen + "Showcases/" + offer->category);
+  if (!showcase || !showcase->activeInHierarchy()) {
+    if (!tap(world_.find(screen + "Tabs/" + offer->category))) refused_.push_back(offer->item());
+    return true;
+  }
+  const std::string tile = screen + "Showcases/" + offer->category + "/Content/" + offer->weapon;
+  const bool onPanel = store->currentWeaponAttributes && store->currentWeaponAttributes->weaponName == offer->weapon;
+  std::string target = tile + "/Select/Button";
+  if (offer->kind == WeaponOffer::Kind::Upgrade) target = onPanel ? screen + "Stats/Upgrade" : tile;
+  if (tap(world_.find(target))) {
+    if (offer->kind == WeaponOffer::Kind::Equip)
+      refused_.push_back(offer->item());  // looked at again only if the equip did not take
+    else if (target != tile)
+      pending_ = Pending{offer->item(), cashNow(), goldNow(), 0};
+    return true;
+  }
+  // Not where a finger can reach it: drag the showcase to bring the tile in.
+  auto& ui = world_.system<engine::ui::UiSystem>();
+  ui.layout();
+  const engine::GameObject* tileObject = world_.find(tile);
+  const engine::ui::LaidOut* view = ui.laidOut(*showcase);
+  const engine::ui::LaidOut* at = tileObject ? ui.laidOut(*tileObject) : nullptr;
+  if (!view || !at || (offer->kind == WeaponOffer::Kind::Upgrade && target != tile)) {
+    refused_.push_back(offer->item());
+    return true;
+  }
+  const engine::Vec2 centre = view->screenRect.center();
+  const float width = view->screenRect.size().x;
+  const float off = at->screenRect.center().x - centre.x;
+  if (std::abs(off) < 1.0f) {
+    refused_.push_back(offer->item());
+    return true;
+  }
+  const float by = std::clamp(-off, -0.6f * width, 0.6f * width);
+  startDrag(centre - engine::Vec2(by * 0.5f, 0.0f), centre + engine::Vec2(by * 0.5f, 0.0f));
+  return true;
+}
+
+// The player upgrades panel: health and shields by turns (the one with fewer levels), while
+// the cash is more than the price and within the share of it this visit may spend.
+bool Autoplay::shopUpgrades(engine::InputFrame& frame) {
+  constexpr const char* kPanel = "UIRoot/UpgradesPanel";
+  engine::GameObject* panelObject = world_.find(kPanel);
+  const bool open = panelObject && panelObject->activeInHierarchy();
+  if (!open) {
+    if (shopEntered_ || shopTaps_ > kShopTapLimit) {
+      shopStep_ = ShopStep::Done;
+      return false;
+    }
+    if (game::UIManager* menu = game::UIManager::Instance();
+        menu && menu->GetActiveScreenType() != game::UIScreenType::Main) {
+      goBack(frame);
+      uiWait_ = kTapBeat;
+      return true;
+    }
+    ++shopTaps_;
+    cashAtPanel_ = cashNow();
+    if (tap(world_.find("UIRoot/MainScreen/UpgradesButton"))) shopEntered_ = true;
+    uiWait_ = kTapBeat;
+    return true;
+  }
+  shopEntered_ = true;
+  if (pending_) {
+    notePurchase();
+    return true;
+  }
+  uiWait_ = kTapBeat;
+  const game::UpgradesPanel* panel = panelObject->getComponent<game::UpgradesPanel>();
+  // By turns, health first: the one bought fewer times this visit, else the other.
+  int bought[2] = {0, 0};
+  for (const Purchase& p : purchases_) {
+    if (p.item.rfind("health ", 0) == 0) ++bought[0];
+    if (p.item.rfind("shields ", 0) == 0) ++bought[1];
+  }
+  const int cash = cashNow();
+  int pick = -1, level = 0, price = 0;
+  const int order[2] = {
+      bought[0] <= bought[1] ? game::UpgradesPanel::kHealthUpgrade : game::UpgradesPanel::kShieldUpgrade,
+      bought[0] <= bought[1] ? game::UpgradesPanel::kShieldUpgrade : game::UpgradesPanel::kHealthUpgrade};
+  for (const int i : order) {
+    if (!panel || pick >= 0) break;
+    // The level the panel prices from: its own once the upgrade is selected.
+    const int at = panel->selectedUpgradeIndex == i ? panel->upgradeLevel : game::UpgradesPanel::storedLevel(i);
+    if (at >= game::UpgradesPanel::kMaxLevel || at >= static_cast<int>(panel->prices.size())) continue;
+    const int cost = panel->prices[static_cast<std::size_t>(at)];
+    if (cash <= cost) continue;
+    pick = i;
+    level = at;
+    price = cost;
+  }
+  const float budget = kUpgradeShare * static_cast<float>(cashAtPanel_);
+  const std::string item =
+      std::string(pick == game::UpgradesPanel::kHealthUpgrade ? "health " : "shields ") + std::to_string(level + 1);
+  const bool buy = pick >= 0 && static_cast<float>(cashAtPanel_ - cash + price) <= budget &&
+                   shopTaps_ <= kShopTapLimit && std::find(refused_.begin(), refused_.end(), item) == refused_.end();
+  ++shopTaps_;
+  if (!buy) {
+    if (!tap(world_.find("UIRoot/UpgradesPanel/Box/Close"))) shopStep_ = ShopStep::Done;
+    return true;
+  }
+  if (panel->selectedUpgradeIndex != pick) {
+    if (!tap(world_.find("UIRoot/UpgradesPanel/Box/Tiles/Tile" + std::to_string(pick)))) refused_.push_back(item);
+    return true;
+  }
+  if (tap(world_.find("UIRoot/UpgradesPanel/Box/Detail/Upgrade")))
+    pending_ = Pending{item, cash, goldNow(), 0};
+  else
+    refused_.push_back(item);
+  return true;
+}
+
+// The grenade charge, when a group stands within its blast and the player stands clear.
+void Autoplay::setOffCharge(engine::InputFrame& frame, const engine::Vec3& here) {
+  if (chargeCooldown_ > 0.0f) return;
+  const game::ZombieUIManager* hud = game::ZombieUIManager::instance.get();
+  if (!hud || !hud->grenadeText || std::atoi(hud->grenadeText->text.c_str()) <= 0) return;
+  for (const game::explosive* charge : world_.findObjectsOfType<game::explosive>()) {
+    if (!charge->grenadeBarrel || !charge->waitOver || !charge->gameObject().activeInHierarchy()) continue;
+    const engine::Vec3 at = charge->gameObject().position();
+    if (glm::length(flat(here - at)) < charge->radius + kChargeMargin) continue;
+    int near = 0;
+    for (const game::Enemy* e : world_.findObjectsOfType<game::Enemy>())
+      if (!e->dead() && glm::length(flat(e->gameObject().position() - at)) < charge->radius) ++near;
+    if (near < kChargeGroup) continue;
+    frame.holdKey(engine::Key::K);
+    chargeCooldown_ = kChargeBeat;
+    return;
+  }
 }
 
 }  // namespace app

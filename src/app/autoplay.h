@@ -3,11 +3,14 @@
 // would. Around play it taps through the screens as a player's finger does (through the
 // UI's own touch routing, so a covered button does not answer): the consent card, an
 // advert's close control, the menu's PLAY and stage card, the outcome panel's Continue
-// (Home after a failure), and back home it reads the top bar. In play it looks at the scene
+// (Home after a failure), and back home it reads the top bar. A campaign's player (MenuPolicy)
+// also shops in the Arsenal and the player upgrades before it plays, and takes the bonus and
+// survival rounds once their padlocks are gone. In play it looks at the scene
 // (where the zombies stand, what is under the crosshair, what the HUD's ammunition count
 // says) and answers only through the virtual controls: the look axes, the movement axes,
-// fire, aim, reload, jump, the grenade, the weapon-switch key and the shield key. It never
-// touches game state, so a session it wins is a session a player could win.
+// fire, aim, reload, jump, the grenade, the grenade charge, the weapon-switch key and the
+// shield key. It never touches game state, so a session it wins is a session a player could
+// win.
 //
 // Deterministic: it draws its small variations from its own seeded random source and reads
 // the frame time it is handed, so a fixed frame time and seed give the same game.
@@ -27,6 +30,7 @@ class GameObject;
 }  // namespace engine
 
 namespace game {
+struct WeaponAttributes;
 class weaponselector;
 class playercontroller;
 }  // namespace game
@@ -58,6 +62,47 @@ struct MenuReading {
   int dailyClaims = 0;  // daily bonus days and chests the bot claimed on its visit
 };
 
+// One thing the bot bought in the menu, as the balance it watched fell by the price.
+struct Purchase {
+  std::string item;      // "smg upgrade 2", "carbine", "health 3", "shields 1"
+  std::string currency;  // "cash" or "gold"
+  int price = 0;
+};
+
+// A campaign player's habits in the menu: it shops before it plays (the Arsenal, then the
+// player upgrades) and launches bonus or survival rounds when their locks are gone.
+struct MenuPolicy {
+  bool shop = false;
+  bool otherModes = false;
+};
+
+// The campaign's weapon policy, on what the Arsenal shows. The bot plays the automatic
+// firearms (a clip of 20 or more); of those, an option's worth is the damage a shot gains
+// over the equipped gun (what decides how many hits a zombie takes), per price (a gold piece
+// counted as 100 cash). Options: the equipped gun's next upgrade step, a gun not owned bought
+// outright (it comes equipped at its base stats), an owned gun equipped for nothing. The bot
+// takes the best affordable option that gains anything.
+struct WeaponView {
+  std::string name, category;
+  const game::WeaponAttributes* record = nullptr;  // the store's record: prices and steps
+  bool firearm = false;                            // a gun the bot plays (automatic, clip of 20 or more)
+  bool owned = false, equipped = false;
+  int level = 0;             // upgrade steps bought
+  int damage = 0, clip = 0;  // as the stat keys hold them now
+};
+struct WeaponOffer {
+  enum class Kind { Equip, Buy, Upgrade } kind = Kind::Buy;
+  std::string weapon, category;
+  bool gold = false;
+  int price = 0;
+  int step = 0;        // an upgrade's step number, from 1
+  double worth = 0.0;  // damage a shot gained per cash
+  std::string item() const;
+};
+constexpr int kCashPerGold = 100;
+std::optional<WeaponOffer> bestWeaponOffer(const std::vector<WeaponView>& weapons, int cash, int gold,
+                                           const std::vector<std::string>& refused = {});
+
 class Autoplay final : public engine::InputSource {
  public:
   Autoplay(engine::World& world, std::uint64_t seed);
@@ -68,6 +113,15 @@ class Autoplay final : public engine::InputSource {
 
   void contribute(engine::InputFrame& frame) override;
   void reset() override;
+
+  void setPolicy(const MenuPolicy& policy) { policy_ = policy; }
+  const std::vector<Purchase>& purchases() const { return purchases_; }
+  // What the bot launched from the mode panel ("stage", "bonus", "survival"; empty before),
+  // and the weapon the store had equipped as it did.
+  const std::string& launched() const { return launched_; }
+  const std::string& equippedAtLaunch() const { return equippedAtLaunch_; }
+  // Every firearm carried was dry at once, at some moment of play.
+  bool ranDry() const { return ranDry_; }
 
  private:
   struct Target {
@@ -99,6 +153,18 @@ class Autoplay final : public engine::InputSource {
   // firearm with rounds first, else a blade; -1 when nothing carried is better.
   int switchGoal(const game::weaponselector& inventory) const;
   void throwGrenade(engine::InputFrame& frame, const game::weaponselector& inventory, const Target& t, bool haveTarget);
+  // The grenade charge (its key) when a group stands about it and the player does not.
+  void setOffCharge(engine::InputFrame& frame, const engine::Vec3& here);
+  // The menu's store by the campaign policy; true while it keeps the bot from playing.
+  bool shop(engine::InputFrame& frame);
+  bool shopArsenal(engine::InputFrame& frame);
+  bool shopUpgrades(engine::InputFrame& frame);
+  // A finger dragged across a scroll view, a step a frame; true while it is under way.
+  bool dragging();
+  void startDrag(const engine::Vec2& from, const engine::Vec2& to);
+  // What the balance fell by since the last tap that bought, noted as a purchase.
+  void notePurchase();
+  bool lockShown(const char* mode) const;
   void raiseShield(engine::InputFrame& frame, const game::playercontroller& body);
 
   engine::World& world_;
@@ -137,9 +203,33 @@ class Autoplay final : public engine::InputSource {
   bool played_ = false;        // a session has run
   bool dailyVisited_ = false;  // the daily bonus was looked at before playing
   int dailyClaims_ = 0;
+  int dailyTries_ = 0;
   float chestWait_ = 0.0f;  // time spent on a presented chest, so a stuck one is left
   float homeFor_ = 0.0f;
   std::optional<MenuReading> reading_;
+
+  // The campaign's menu habits.
+  MenuPolicy policy_;
+  enum class ShopStep { Arsenal, Upgrades, Done } shopStep_ = ShopStep::Arsenal;
+  bool shopEntered_ = false;  // the current shop step's screen or panel was opened
+  int shopTaps_ = 0;          // taps spent shopping this visit, so a shop that never buys is left
+  struct Pending {
+    std::string item;
+    int cash = 0, gold = 0;  // the balances before the tap
+    int frames = 0;
+  };
+  std::optional<Pending> pending_;
+  std::vector<Purchase> purchases_;
+  std::vector<std::string> refused_;  // items whose tap bought nothing this visit
+  int dragStep_ = -1;
+  engine::Vec2 dragFrom_{0.0f}, dragTo_{0.0f};
+  std::string launched_;
+  std::string equippedAtLaunch_;
+  bool ranDry_ = false;
+  float chargeCooldown_ = 0.0f;
+  int cashAtPanel_ = 0;     // the cash as the player upgrades panel opened
+  float unseenFor_ = 0.0f;  // time the target has been out of sight
+  float playSeconds_ = 0.0f;
 };
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/campaign.h"
 #include "app/options.h"
 #include "app/session.h"
 #include "app/windowed.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
     return written > 0 ? 0 : 1;
   }
 
+  if (options->campaign > 0) return app::runCampaign(*options, stdout);
   // Every world of the run starts its device clock there (the daily bonus, timed rewards).
   game::DeviceClock::setProgramStart(options->clock);
   app::Session session(*options);

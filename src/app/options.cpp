@@ -82,6 +82,16 @@ Runs the game. With no options it opens a window and starts at the first scene.
                         then ends); in the gameplay scene (--scene 2) it plays at once
                         and a headless run ends when the mission is complete or failed;
                         or at --frames / --seconds (default limit: 30 minutes of game time)
+  --campaign N          with --headless --autoplay: the bot plays N sessions in a row on
+                        one store (a fresh one, or --data-dir's), each from the first
+                        scene as a player opening the game: consent, the daily bonus and
+                        free chests, the Arsenal and the player upgrades by a fixed policy
+                        (docs/balance.md), a bonus or survival round when its lock is gone
+                        or else the next stage, the session, home. One JSON line a session,
+                        then a closing table. The device clock starts at --clock (default
+                        2026-06-01T09:00:00.0000000+00:00) and moves on a day and a
+                        minute every K sessions (--campaign-days K, default 1)
+  --campaign-days K     sessions a campaign plays on one day of the device clock
   --frames N            stop after N frames
   --seconds S           stop after S seconds of frames (headless: S / fixed-dt frames)
   --fixed-dt S          headless frame time in seconds (default 1/60)
@@ -225,6 +235,14 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
         error = "--clock expects a time such as 2026-06-15T09:30:00.0000000+02:00, got \"" + v + "\" (" + why + ")";
         return std::nullopt;
       }
+    } else if (a == "--campaign" || a == "--campaign-days") {
+      long long n = 0;
+      if (!value(v)) return std::nullopt;
+      if (!parseInt(v, 1, 100000, n)) {
+        error = a + " expects a whole number from 1 to 100000, got \"" + v + "\"";
+        return std::nullopt;
+      }
+      (a == "--campaign" ? o.campaign : o.campaignDays) = static_cast<int>(n);
     } else if (a == "--screenshot") {
       if (!value(v)) return std::nullopt;
       o.screenshot = v;
@@ -261,6 +279,12 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
   }
   if (o.printPrefs && !o.setPrefs.empty()) {
     error = "--print-prefs only reads the store: drop --set-pref";
+    return std::nullopt;
+  }
+  if (o.campaign > 0 && (!o.headless || !o.autoplay || o.scene != 0 || o.mode || o.frames || o.seconds)) {
+    error =
+        "--campaign runs headless with --autoplay from the first scene: add --headless --autoplay, "
+        "drop --scene, --mode, --frames and --seconds";
     return std::nullopt;
   }
   if (o.frames && o.seconds) {

@@ -37,6 +37,10 @@ struct Options {
   int windowHeight = 720;
   std::vector<PrefWrite> setPrefs;
   std::optional<game::LocalDateTime> clock;  // the device clock at the start of the run
+  // --campaign: the bot plays this many sessions in a row on one store, the device clock a
+  // day on every campaignDays sessions.
+  int campaign = 0;
+  int campaignDays = 1;
 };
 
 // Parses argv; on a bad argument returns nullopt and sets `error` to a message naming it.

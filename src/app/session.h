@@ -49,6 +49,8 @@ class Session {
   // The bot's run is over: in a run started in the gameplay scene at the outcome; in one
   // started before it (the menu's way in), once the bot is home and has read the menu.
   bool finished() const;
+  // The bot at the controls (--autoplay), else null.
+  const Autoplay* bot() const { return bot_; }
 
  private:
   Options options_;
