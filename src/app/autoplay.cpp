@@ -77,9 +77,6 @@ constexpr float kChargeBeat = 3.5f;
 // A target out of sight this long is gone after (one held up behind a prop would keep the
 // wave from ending).
 constexpr float kHuntAfter = 3.0f;
-// Survival has no end but the player's: after this long the bot stops fighting, so a round
-// ends (and pays) in reasonable time.
-constexpr float kSurvivalRound = 600.0f;
 // Shopping: a visit gives up after this many taps; player upgrades take at most this share
 // of the cash left after the Arsenal, so the next gun stays within reach.
 constexpr int kShopTapLimit = 40;
@@ -333,7 +330,8 @@ void Autoplay::contribute(engine::InputFrame& frame) {
   // Survival's end: the bot calls it a day and walks into the horde, holding its fire.
   playSeconds_ += dt;
   const game::WaveManager* waves = game::WaveManager::instance.get();
-  if (waves && waves->levelType == game::LevelType::Survival && playSeconds_ > kSurvivalRound) {
+  if (waves && waves->levelType == game::LevelType::Survival && policy_.survivalRoundSeconds > 0.0f &&
+      playSeconds_ > policy_.survivalRoundSeconds) {
     if (haveTarget) {
       const LookStep turn = lookStep(view, t.chest - eye, dt, aim_);
       if (me.yawLook && me.yawLook->normalSens > 1e-3f)

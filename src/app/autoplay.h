@@ -74,6 +74,9 @@ struct Purchase {
 struct MenuPolicy {
   bool shop = false;
   bool otherModes = false;
+  // Survival has no end but the player's: after this long (0: never) the bot stops fighting,
+  // so a campaign's round ends (and pays) in reasonable time. Soaks and long runs fight on.
+  float survivalRoundSeconds = 0.0f;
 };
 
 // The campaign's weapon policy, on what the Arsenal shows. The bot plays the automatic

@@ -87,7 +87,8 @@ bool Session::start(std::string& error) {
   engine::render::registerSprites(*world_);
   if (options_.autoplay) bot_ = &world_->system<engine::Input>().addSource<Autoplay>(*world_, options_.seed);
   // A campaign's player shops before each session and takes the other modes when unlocked.
-  if (bot_ && options_.campaign > 0) bot_->setPolicy({.shop = true, .otherModes = true});
+  if (bot_ && options_.campaign > 0)
+    bot_->setPolicy({.shop = true, .otherModes = true, .survivalRoundSeconds = 600.0f});
   engine::Prefs* prefs = prefs_.get();
   world_->onFrameEnd([prefs] { prefs->commit(); });
   world_->onSceneChange([prefs] { prefs->commit(); });
