@@ -102,8 +102,13 @@ TEST(Kill, SessionsKilledAtRandomInstantsKeepTheStoreWhole) {
   std::mt19937 random(20261226);
   // The span follows the machine: a run that ends by itself before its instant shows missions
   // are shorter here than the span, which then shrinks halfway to that run's length, so most
-  // runs are killed and the instants still reach the end of a mission.
+  // runs are killed and the instants still reach the end of a mission. Four lanes at once on a
+  // loaded machine may each play slower than the lone mission did: while no lane has seen a
+  // payment, every kill stretches the span a little (up to four lone missions).
   int spanMs = lanesSpanMs * 3 / 2;
+  const auto anyPaid = [&] {
+    return std::any_of(lanes.begin(), lanes.end(), [](const Lane& l) { return l.paid; });
+  };
   const auto launch = [&](Lane& lane) {
     lane.seed = ++started;
     lane.pid = e2e::start(args(lane));
@@ -132,6 +137,7 @@ TEST(Kill, SessionsKilledAtRandomInstantsKeepTheStoreWhole) {
       if (!stopped) continue;
       lane.pid = -1;
       check(lane, kills);
+      if (!anyPaid()) spanMs = std::min(lanesSpanMs * 4, spanMs + std::max(50, spanMs / 10));
       if (kills < kKills) launch(lane);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
