@@ -106,9 +106,7 @@ TEST(Kill, SessionsKilledAtRandomInstantsKeepTheStoreWhole) {
   // loaded machine may each play slower than the lone mission did: while no lane has seen a
   // payment, every kill stretches the span a little (up to four lone missions).
   int spanMs = lanesSpanMs * 3 / 2;
-  const auto anyPaid = [&] {
-    return std::any_of(lanes.begin(), lanes.end(), [](const Lane& l) { return l.paid; });
-  };
+  const auto anyPaid = [&] { return std::any_of(lanes.begin(), lanes.end(), [](const Lane& l) { return l.paid; }); };
   const auto launch = [&](Lane& lane) {
     lane.seed = ++started;
     lane.pid = e2e::start(args(lane));

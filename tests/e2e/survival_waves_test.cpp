@@ -1,6 +1,7 @@
 // A long survival run of the real binary, the bot at the controls and the player hard to
 // kill: the waves must keep ending. Nothing refilled the survival gun, so such runs spent
-// their last round around the eighth wave and stood there, zombies alive, for good.
+// their last round around the eighth wave and stood there, zombies alive, for good. Coarse
+// frames (as the kill test plays) keep half an hour of play inside a few minutes of CI.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -22,7 +23,7 @@ TEST(SurvivalWaves, KeepEndingPastTheEighthWaveInALongRun) {
   const std::string log = (data.path() / "soak.jsonl").string();
   const e2e::Result r =
       e2e::run({"--headless", "--autoplay", "--scene", "2", "--mode", "survival", "--seed", "4", "--seconds", "1800",
-                "--data-dir", dir, "--set-pref", "int:health=1000000", "--soak-log", log});
+                "--fixed-dt", "0.05", "--data-dir", dir, "--set-pref", "int:health=1000000", "--soak-log", log});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const json summary = json::parse(r.out, nullptr, false);
   ASSERT_TRUE(summary.is_object()) << r.out;
