@@ -20,7 +20,11 @@
 
 namespace app {
 
-void prepareWindowed(const Options&) { engine::render::SpriteAtlas::instance().startPainting(); }
+void prepareWindowed(const Options&) {
+  engine::render::SpriteAtlas::instance().startPainting();
+  // The renderer's own font options (runWindowed makes it with the defaults).
+  engine::render::UiPainter::startPacking(engine::render::RendererOptions{}.fonts);
+}
 
 int runWindowed(Session& session, const Options& o) {
   engine::platform::WindowOptions wo;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -17,6 +18,9 @@ namespace engine::render {
 
 struct UiPainter::Impl {
   ImGuiContext* ctx = nullptr;
+  // The fonts and the sprites' places, packed without a context (on a worker thread when
+  // started early); the context uses it as its own.
+  std::unique_ptr<ImFontAtlas> atlas;
   std::vector<std::pair<float, ImFont*>> fonts[2];
   struct Slot {
     int rect = -1;
@@ -27,9 +31,16 @@ struct UiPainter::Impl {
   std::vector<char> fontData[2];
   unsigned char* pixels = nullptr;
   int width = 0, height = 0;
+  // What the packing was made from, so an early one is used only while it still fits.
+  UiFontOptions options;
+  int spriteVersion = -1;
+  bool built = false;
+  std::vector<std::string> warnings;
 
   ~Impl() {
     if (ctx) ImGui::DestroyContext(ctx);
+    // A context drops a frame it was in without unlocking an atlas it does not own.
+    if (atlas) atlas->Locked = false;
   }
   const Slot* find(std::string_view name) const {
     auto it = sprites.find(std::string(name));
@@ -58,20 +69,31 @@ bool readFont(const std::string& path, std::vector<char>& out, std::string& why)
   return true;
 }
 ImVec2 iv(Vec2 v) { return {v.x, v.y}; }
-}  // namespace
 
-UiPainter::UiPainter() : impl_(std::make_unique<Impl>()) {}
-UiPainter::~UiPainter() = default;
+struct SpriteBox {
+  std::string name;
+  int width = 0, height = 0, border = 0;
+};
+std::vector<SpriteBox> spriteBoxes() {
+  std::vector<SpriteBox> out;
+  for (const SpriteInfo& s : SpriteAtlas::instance().sprites()) out.push_back({s.name, s.width, s.height, s.border});
+  return out;
+}
 
-bool UiPainter::buildAtlas(const UiFontOptions& options, std::string& error,
-                           const std::unordered_map<std::string, Image>* rendered) {
-  impl_ = std::make_unique<Impl>();  // the old one takes its ImGui context with it
-  impl_->ctx = ImGui::CreateContext();
-  ImGui::SetCurrentContext(impl_->ctx);
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.LogFilename = nullptr;
-  ImFontAtlas& atlas = *io.Fonts;
+bool sameFonts(const UiFontOptions& a, const UiFontOptions& b) {
+  return a.regularPath == b.regularPath && a.boldPath == b.boldPath && a.sizes == b.sizes;
+}
+
+// Rasterises the fonts and packs them with room for each sprite: no ImGui context and no GL,
+// so it may run on any thread. The result's pixels are the atlas in RGBA with the sprites'
+// rectangles still clear.
+std::unique_ptr<UiPainter::Impl> packAtlas(const UiFontOptions& options, const std::vector<SpriteBox>& boxes,
+                                           int spriteVersion) {
+  auto impl = std::make_unique<UiPainter::Impl>();
+  impl->options = options;
+  impl->spriteVersion = spriteVersion;
+  impl->atlas = std::make_unique<ImFontAtlas>();
+  ImFontAtlas& atlas = *impl->atlas;
   atlas.TexGlyphPadding = 2;
   // The height as packed (the renderer pads it to its mip levels): rounded up to a power of
   // two, the weapon icons would double the texture and its start-up cost.
@@ -82,10 +104,11 @@ bool UiPainter::buildAtlas(const UiFontOptions& options, std::string& error,
   std::sort(sizes.begin(), sizes.end());
   for (int style = 0; style < 2; ++style) {
     std::string why;
-    const bool haveFile = readFont(*paths[style], impl_->fontData[style], why);
+    const bool haveFile = readFont(*paths[style], impl->fontData[style], why);
     if (!haveFile)
-      log::warn("render", "font " + (paths[style]->empty() ? std::string("(none)") : assetLocation(*paths[style])) +
-                              ": " + why + "; text uses the built-in font");
+      impl->warnings.push_back("font " +
+                               (paths[style]->empty() ? std::string("(none)") : assetLocation(*paths[style])) + ": " +
+                               why + "; text uses the built-in font");
     for (float size : sizes) {
       ImFontConfig cfg;
       cfg.OversampleH = size <= 24.0f ? 2 : 1;
@@ -94,31 +117,85 @@ bool UiPainter::buildAtlas(const UiFontOptions& options, std::string& error,
       ImFont* f = nullptr;
       if (haveFile) {
         cfg.FontDataOwnedByAtlas = false;
-        f = atlas.AddFontFromMemoryTTF(impl_->fontData[style].data(), static_cast<int>(impl_->fontData[style].size()),
+        f = atlas.AddFontFromMemoryTTF(impl->fontData[style].data(), static_cast<int>(impl->fontData[style].size()),
                                        size, &cfg);
       } else {
         f = atlas.AddFontDefault(&cfg);
       }
-      if (f) impl_->fonts[style].emplace_back(size, f);
+      if (f) impl->fonts[style].emplace_back(size, f);
     }
   }
-  const SpriteAtlas& spriteTable = SpriteAtlas::instance();
-  for (const SpriteInfo& s : spriteTable.sprites()) {
-    Impl::Slot slot;
+  for (const SpriteBox& s : boxes) {
+    UiPainter::Impl::Slot slot;
     slot.rect = atlas.AddCustomRectRegular(s.width, s.height);
     slot.width = s.width;
     slot.height = s.height;
     slot.border = s.border;
-    impl_->sprites[s.name] = slot;
+    impl->sprites[s.name] = slot;
   }
-  if (!atlas.Build()) {
-    error = "the UI atlas could not be built (fonts or sprites too large)";
-    return false;
-  }
-  atlas.GetTexDataAsRGBA32(&impl_->pixels, &impl_->width, &impl_->height);
+  if (!atlas.Build()) return impl;
+  // A sprite wider than the texture ImGui picked for the glyphs is left out of the packing.
+  for (const auto& [name, slot] : impl->sprites)
+    if (!atlas.GetCustomRectByIndex(slot.rect)->IsPacked()) return impl;
+  atlas.GetTexDataAsRGBA32(&impl->pixels, &impl->width, &impl->height);
   // The glyphs' coverage, already expanded into the colour pixels above: not needed again.
   IM_FREE(atlas.TexPixelsAlpha8);
   atlas.TexPixelsAlpha8 = nullptr;
+  impl->built = true;
+  return impl;
+}
+
+// The packing started early by startPacking, taken by the first buildAtlas.
+struct EarlyPacking {
+  std::mutex mutex;
+  std::thread thread;
+  std::unique_ptr<UiPainter::Impl> result;
+  ~EarlyPacking() {
+    if (thread.joinable()) thread.join();
+  }
+  std::unique_ptr<UiPainter::Impl> take() {
+    std::lock_guard lock(mutex);
+    if (thread.joinable()) thread.join();
+    return std::move(result);
+  }
+};
+EarlyPacking& earlyPacking() {
+  static EarlyPacking early;
+  return early;
+}
+}  // namespace
+
+UiPainter::UiPainter() : impl_(std::make_unique<Impl>()) {}
+UiPainter::~UiPainter() = default;
+
+void UiPainter::startPacking(const UiFontOptions& options) {
+  EarlyPacking& early = earlyPacking();
+  std::lock_guard lock(early.mutex);
+  if (early.thread.joinable() || early.result) return;
+  early.thread = std::thread([&early, options, boxes = spriteBoxes(), version = SpriteAtlas::instance().version()] {
+    early.result = packAtlas(options, boxes, version);
+  });
+}
+
+bool UiPainter::buildAtlas(const UiFontOptions& options, std::string& error,
+                           const std::unordered_map<std::string, Image>* rendered) {
+  const SpriteAtlas& spriteTable = SpriteAtlas::instance();
+  impl_.reset();  // the old one takes its ImGui context with it
+  std::unique_ptr<Impl> packed = earlyPacking().take();
+  if (!packed || !sameFonts(packed->options, options) || packed->spriteVersion != spriteTable.version())
+    packed = packAtlas(options, spriteBoxes(), spriteTable.version());
+  impl_ = std::move(packed);
+  for (const std::string& w : impl_->warnings) log::warn("render", w);
+  if (!impl_->built) {
+    error = "the UI atlas could not be built (fonts or sprites too large)";
+    return false;
+  }
+  impl_->ctx = ImGui::CreateContext(impl_->atlas.get());
+  ImGui::SetCurrentContext(impl_->ctx);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.LogFilename = nullptr;
+  ImFontAtlas& atlas = *impl_->atlas;
   // The pictures come painted on worker threads (started early by the program, or now), then
   // are copied into the atlas here, each let go once copied.
   const auto& table = spriteTable.sprites();

@@ -46,6 +46,11 @@ class UiPainter {
   // left clear.
   bool buildAtlas(const UiFontOptions& options, std::string& error,
                   const std::unordered_map<std::string, Image>* rendered = nullptr);
+  // Starts rasterising the fonts and packing them with the sprite table as it stands, on a
+  // worker thread, so a program can overlap it with opening its window. The next buildAtlas
+  // (of any painter) takes it when the options and the sprite table still match and packs
+  // afresh otherwise; the atlas is the same either way.
+  static void startPacking(const UiFontOptions& options);
   // The packed atlas (RGBA8); the renderer uploads it.
   const unsigned char* atlasPixels(int& width, int& height) const;
   // Lets the CPU copy of the atlas go once it is uploaded (it would double the atlas's memory
@@ -98,8 +103,9 @@ class UiPainter {
   // Packed sprite location in atlas uv, for callers that draw with ImGui directly.
   bool spriteUv(std::string_view name, Vec2& uv0, Vec2& uv1) const;
 
+  struct Impl;  // (named here so the packing, which runs without a painter, can fill one)
+
  private:
-  struct Impl;
   ImFont* font(float size, FontStyle style, float& scale) const;
   unsigned int color(const Color& c) const;
   std::unique_ptr<Impl> impl_;

@@ -183,6 +183,57 @@ TEST(UiPainter, AMissingFontFallsBackToTheBuiltInOne) {
   EXPECT_GT(painter.measureText("HELLO", 24).x, 20.0f);
 }
 
+namespace {
+std::vector<unsigned char> atlasCopy(const UiPainter& painter, int& w, int& h) {
+  const unsigned char* px = painter.atlasPixels(w, h);
+  return px ? std::vector<unsigned char>(px, px + static_cast<std::size_t>(w) * h * 4) : std::vector<unsigned char>{};
+}
+}  // namespace
+
+// Packing started early must give the atlas packing at build time gives, and be dropped when
+// the fonts asked for or the sprite table changed in between.
+TEST(UiPainter, AnEarlyPackingIsUsedOnlyWhileItStillFits) {
+  const UiFontOptions options;
+  std::string error;
+  UiPainter plain;
+  ASSERT_TRUE(plain.buildAtlas(options, error)) << error;
+  int w0 = 0, h0 = 0;
+  const auto reference = atlasCopy(plain, w0, h0);
+  ASSERT_FALSE(reference.empty());
+
+  UiPainter::startPacking(options);
+  UiPainter early;
+  ASSERT_TRUE(early.buildAtlas(options, error)) << error;
+  int w = 0, h = 0;
+  EXPECT_EQ(atlasCopy(early, w, h), reference) << "the same atlas, packed early";
+  EXPECT_EQ(w, w0);
+  EXPECT_EQ(h, h0);
+
+  UiFontOptions other = options;
+  other.sizes = {22, 46};
+  UiPainter::startPacking(other);
+  UiPainter asked;
+  ASSERT_TRUE(asked.buildAtlas(options, error)) << error;
+  EXPECT_EQ(atlasCopy(asked, w, h), reference) << "packed for other fonts: packed again";
+
+  UiPainter::startPacking(options);
+  SpriteInfo late;
+  late.name = "test_defined_after_packing";
+  late.width = 40;
+  late.height = 24;
+  late.paint = [](SpriteCanvas& c) { c.fill(shape::rect({0, 0}, {40, 24}), Color{1, 0, 0, 1}); };
+  SpriteAtlas::instance().define(late);
+  UiPainter stale;
+  ASSERT_TRUE(stale.buildAtlas(options, error)) << error;
+  Vec2 uv0, uv1;
+  ASSERT_TRUE(stale.spriteUv(late.name, uv0, uv1)) << "a sprite defined after the packing started";
+  const unsigned char* px = stale.atlasPixels(w, h);
+  const int x = static_cast<int>(uv0.x * static_cast<float>(w)) + 20,
+            y = static_cast<int>(uv0.y * static_cast<float>(h)) + 12;
+  EXPECT_EQ(px[(static_cast<std::size_t>(y) * w + x) * 4 + 0], 255) << "its picture is in the atlas";
+  EXPECT_EQ(px[(static_cast<std::size_t>(y) * w + x) * 4 + 3], 255);
+}
+
 TEST(UiBridge, SpritesAreRegisteredWithTheWidgetLayerHeadless) {
   World world;
   registerSprites(world);
