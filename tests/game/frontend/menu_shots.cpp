@@ -245,9 +245,10 @@ int main(int argc, char** argv) {
   if (!world.scenes().loadScene(1)) return 1;
   shots.settle();
   shots.shoot("menu_offer" + suffix);
-  // The pause panel of a stage, with its comfort rows, over the arena.
+  // The pause panel of a stage, with its comfort rows, over the arena once its loading cover
+  // (five seconds) is gone.
   if (!world.scenes().loadScene(2)) return 1;
-  shots.settle(3.0f);
+  shots.settle(6.0f);
   shots.tap("HUD/Canvas/SessionPanels/PauseButton");
   shots.shoot("pause_panel" + suffix);
   return shots.ok ? 0 : 1;
