@@ -13,10 +13,11 @@ namespace {
 // The slow motor carries the weight, the fast one the crack; stronger lasts longer.
 void rumble(engine::World& world, float strength, float highShare, float seconds) {
   if (!(strength > 0.0f) || !ComfortSettings::haptics()) return;
-  engine::HapticsSystem& haptics = world.system<engine::HapticsSystem>();
-  if (!haptics.device()) return;
+  // Looked up, never made: a world without a device (headless) gains nothing from a rumble.
+  engine::HapticsSystem* haptics = world.findSystem<engine::HapticsSystem>();
+  if (!haptics || !haptics->device()) return;
   strength = std::min(strength, 1.0f);
-  haptics.rumble(strength, strength * highShare, seconds);
+  haptics->rumble(strength, strength * highShare, seconds);
 }
 
 }  // namespace
