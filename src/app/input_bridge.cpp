@@ -4,6 +4,7 @@
 
 #include "engine/input/gamepad.h"
 #include "engine/input/gyro.h"
+#include "engine/input/haptics.h"
 #include "engine/input/input.h"
 #include "engine/input/keyboard_mouse.h"
 #include "engine/input/sdl_keys.h"
@@ -30,6 +31,7 @@ InputBridge::InputBridge(engine::World& world, engine::platform::Window& window)
   window.onResize([this](engine::Vec2 s) { touch_->setScreenSize(s.x, s.y); });
   for (int i = 0; i < SDL_NumJoysticks(); ++i) openController(i);
   openPhoneGyro();
+  world.system<engine::HapticsSystem>().setDevice(&haptics_);
 }
 
 // A phone's own gyroscope, where it has one (SDL's sensor subsystem; nothing on a desktop).
@@ -41,6 +43,8 @@ void InputBridge::openPhoneGyro() {
 
 InputBridge::~InputBridge() {
   window_.removeEventSink(this);
+  if (world_.system<engine::HapticsSystem>().device() == &haptics_)
+    world_.system<engine::HapticsSystem>().setDevice(nullptr);
   for (auto& [id, c] : controllers_) SDL_GameControllerClose(c);
   if (phoneGyro_) SDL_SensorClose(phoneGyro_);
 }
@@ -49,6 +53,7 @@ void InputBridge::openController(int deviceIndex) {
   if (!SDL_IsGameController(deviceIndex)) return;
   if (SDL_GameController* c = SDL_GameControllerOpen(deviceIndex)) {
     controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
+    if (!haptics_.pad()) haptics_.usePad(c);
     // Its gyro reports only once asked for; the Gyro source decides whether it is used.
     if (SDL_GameControllerHasSensor(c, SDL_SENSOR_GYRO))
       SDL_GameControllerSetSensorEnabled(c, SDL_SENSOR_GYRO, SDL_TRUE);
@@ -168,6 +173,7 @@ void InputBridge::onEvent(const SDL_Event& e) {
       break;
     case SDL_CONTROLLERDEVICEREMOVED:
       if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
+        if (haptics_.pad() == it->second) haptics_.usePad(nullptr);
         SDL_GameControllerClose(it->second);
         controllers_.erase(it);
         gamepad_->reset();
@@ -179,6 +185,8 @@ void InputBridge::onEvent(const SDL_Event& e) {
       break;
     case SDL_CONTROLLERBUTTONDOWN:
       touchInUse_ = false;
+      // The pad pressed last is the one that rumbles.
+      if (auto it = controllers_.find(e.cbutton.which); it != controllers_.end()) haptics_.usePad(it->second);
       [[fallthrough]];
     case SDL_CONTROLLERBUTTONUP:
       gamepad_->button(e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN);

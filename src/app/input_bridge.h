@@ -7,6 +7,7 @@
 #include <map>
 
 #include "engine/core/math.h"
+#include "engine/platform/sdl_haptics.h"
 #include "engine/platform/window.h"
 
 namespace engine {
@@ -55,6 +56,8 @@ class InputBridge : public engine::platform::EventSink {
   engine::TouchControls* touch_ = nullptr;
   engine::ui::UiInput* ui_ = nullptr;
   std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+  // Rumbles the pad last used (or the phone); the world's haptic device while the bridge lives.
+  engine::platform::SdlHaptics haptics_;
   bool captured_ = false;
   bool mouseDownOnUi_ = false;
 #ifdef __ANDROID__

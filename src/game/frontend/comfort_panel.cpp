@@ -17,6 +17,7 @@ ROTLINE_BEHAVIOUR(ComfortPanel) {
   t.method("FrameCapClicked", &ComfortPanel::FrameCapClicked);
   t.method("GyroClicked", &ComfortPanel::GyroClicked);
   t.method("GyroInvertClicked", &ComfortPanel::GyroInvertClicked);
+  t.method("HapticsClicked", &ComfortPanel::HapticsClicked);
 }
 
 namespace {
@@ -71,6 +72,7 @@ void ComfortPanel::awake() {
   frameCap_ = buttonRow("FrameCap");
   gyro_ = buttonRow("Gyro");
   gyroInvert_ = buttonRow("GyroInvert");
+  haptics_ = buttonRow("Haptics");
 
   if (engine::ui::Slider* s = fov_.slider.get()) {
     s->setMinValue(CS::kMinFieldOfView);
@@ -116,6 +118,7 @@ void ComfortPanel::awake() {
   onClick(frameCap_, &ComfortPanel::FrameCapClicked);
   onClick(gyro_, &ComfortPanel::GyroClicked);
   onClick(gyroInvert_, &ComfortPanel::GyroInvertClicked);
+  onClick(haptics_, &ComfortPanel::HapticsClicked);
   Refresh();
 }
 
@@ -145,6 +148,7 @@ void ComfortPanel::Refresh() {
   if (engine::ui::Image* image = frameCap_.image.get()) image->color = kOnColor;
   showSwitch(gyro_, CS::gyro());
   showSwitch(gyroInvert_, CS::gyroInvert());
+  showSwitch(haptics_, CS::haptics());
   refreshing_ = false;
 }
 
@@ -170,6 +174,11 @@ void ComfortPanel::GyroClicked() {
 
 void ComfortPanel::GyroInvertClicked() {
   CS::setGyroInvert(!CS::gyroInvert());
+  Refresh();
+}
+
+void ComfortPanel::HapticsClicked() {
+  CS::setHaptics(!CS::haptics());
   Refresh();
 }
 

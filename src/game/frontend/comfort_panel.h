@@ -1,6 +1,6 @@
 #pragma once
 // The comfort, graphics and aiming rows of a settings panel: field of view, head bob,
-// screen shake, frame cap, aim assist and gyro aiming (the look sensitivity row also gets
+// screen shake, frame cap, aim assist, gyro aiming and haptics (the look sensitivity row also gets
 // its value shown). It finds its rows by name under its own object ("FieldOfView/Slider",
 // "HeadBob/Button", ...; a row that is missing is skipped), shows the stored settings when
 // it starts and whenever it is shown again, and stores each change at once; the game reads
@@ -27,6 +27,7 @@ class ComfortPanel : public engine::Behaviour {
   void FrameCapClicked();
   void GyroClicked();
   void GyroInvertClicked();
+  void HapticsClicked();
 
   // The label a frame cap shows: "30", "60", "120" or "UNLIMITED".
   static std::string frameCapLabel(int fps);
@@ -46,7 +47,7 @@ class ComfortPanel : public engine::Behaviour {
   static void showSwitch(const ButtonRow& row, bool on);
 
   SliderRow fov_, sensitivity_, aimAssist_, gyroSpeed_;
-  ButtonRow headBob_, shake_, frameCap_, gyro_, gyroInvert_;
+  ButtonRow headBob_, shake_, frameCap_, gyro_, gyroInvert_, haptics_;
   bool refreshing_ = false;
 };
 

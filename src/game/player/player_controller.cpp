@@ -8,6 +8,7 @@
 #include "engine/render/render_scene.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
+#include "game/player/haptic_feedback.h"
 #include "game/player/player_rotate.h"
 #include "game/state/comfort_settings.h"
 #include "game/state/game_configuration.h"
@@ -331,6 +332,7 @@ void playercontroller::ApplyDamage1(const Hit& hit) {
   const bool loopSilent = !myAudioSource || !myAudioSource->isPlaying();
   if (loopSilent && hitpoints >= 0.0f) playHurtSound();
   hitpoints -= damage;
+  HapticFeedback::blow(world(), damage);
   if (painflashtexture) {
     if (!claws.empty())
       painflashtexture->sprite = claws[static_cast<std::size_t>(random().range(0, static_cast<int>(claws.size())))];

@@ -86,5 +86,7 @@ void ComfortSettings::setGyroSensitivity(float value) {
 }
 bool ComfortSettings::gyroInvert() { return flag(gyroInvertKey); }
 void ComfortSettings::setGyroInvert(bool on) { GK::SetIntegerGameKeyValue(gyroInvertKey, on ? 1 : 0); }
+bool ComfortSettings::haptics() { return !flag(hapticsOffKey); }
+void ComfortSettings::setHaptics(bool on) { GK::SetIntegerGameKeyValue(hapticsOffKey, on ? 0 : 1); }
 
 }  // namespace game

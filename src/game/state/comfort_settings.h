@@ -1,6 +1,6 @@
 #pragma once
 // The comfort, graphics and aiming settings: field of view, head bob, screen shake, frame
-// cap, aim assist and gyro aiming. Each reads the store every time it is asked, so a change
+// cap, aim assist, gyro aiming and haptics. Each reads the store every time it is asked, so a change
 // made on the settings screen or the pause panel applies at once; absent keys read as what
 // the game did before the setting existed. Bad stored values (out of range, not finite) are
 // logged once by key and read as the nearest valid value.
@@ -18,6 +18,7 @@ struct ComfortSettings {
   static constexpr const char* gyroKey = "gyroAim";                     // int, 1 = on
   static constexpr const char* gyroSensitivityKey = "gyroSensitivity";  // float
   static constexpr const char* gyroInvertKey = "gyroInvert";            // int, 1 = inverted pitch
+  static constexpr const char* hapticsOffKey = "comfortHapticsOff";     // int, 1 = no rumble
 
   // The player camera's field of view the scenes are made for.
   static constexpr float kDefaultFieldOfView = 65.0f;
@@ -51,6 +52,9 @@ struct ComfortSettings {
   static void setGyroSensitivity(float value);
   static bool gyroInvert();
   static void setGyroInvert(bool on);
+  // Rumble on heavy shots, blows and blasts nearby; on unless switched off.
+  static bool haptics();
+  static void setHaptics(bool on);
 };
 
 }  // namespace game

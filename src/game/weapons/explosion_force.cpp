@@ -9,6 +9,8 @@
 #include "engine/physics/physics_world.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
+#include "game/player/find_player.h"
+#include "game/player/haptic_feedback.h"
 #include "game/weapons/projectile.h"
 
 namespace game {
@@ -61,6 +63,8 @@ void explosionForce::blast() {
               {.centre = at, .radius = radius, .power = power, .lift = kLift, .damage = zombieDamage, .spare = maker});
   for (const auto& r : reached)
     if (engine::GameObject* o = r.get(); o && o->alive()) o->sendMessageUpwards("Damage", damage);
+  if (const PlayerParts player = findPlayer(world()))
+    HapticFeedback::blast(world(), glm::length(player.object->position() - at), radius);
 }
 
 }  // namespace game

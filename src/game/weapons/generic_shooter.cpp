@@ -10,6 +10,7 @@
 #include "engine/scene/scene_loader.h"
 #include "engine/scene/world.h"
 #include "game/player/camera_rotate.h"
+#include "game/player/haptic_feedback.h"
 #include "game/player/player_controller.h"
 #include "game/state/comfort_settings.h"
 #include "game/state/game_configuration.h"
@@ -47,6 +48,7 @@ ROTLINE_BEHAVIOUR(genericShooter) {
   t.field("damage", &genericShooter::damage);
   t.field("range", &genericShooter::range).range(0, 100000);
   t.field("recoil", &genericShooter::recoil);
+  t.field("shotRumble", &genericShooter::shotRumble).range(0, 1);
   t.field("fireAnim", &genericShooter::fireAnim);
   t.field("reloadAnim", &genericShooter::reloadAnim);
   t.field("readyAnim", &genericShooter::readyAnim);
@@ -305,6 +307,7 @@ void genericShooter::kickModel() {
   // does not depend on it.
   kicked.z += world().random().range(-0.05f, -0.01f);
   if (ComfortSettings::screenShake()) model.setLocalPosition(kicked);
+  HapticFeedback::shot(world(), shotRumble);
 }
 
 void genericShooter::shakeShotOrigin() {

@@ -48,6 +48,8 @@ class genericShooter : public engine::Behaviour {
   float damage = 50.0f;
   float range = 100.0f;
   float recoil = 0.0f;
+  // How hard the pad or phone rumbles on each shot, 0 to 1: 0 (light weapons) gives none.
+  float shotRumble = 0.0f;
   std::string fireAnim, reloadAnim, readyAnim, hideAnim;
   float fireAnimSpeed = 1.1f;
   engine::TemplateRef shell;

@@ -65,8 +65,10 @@ TEST_F(FocusMenu, AGamepadAloneWalksMainToSettingsAndBackAndLaunchesAStage) {
   press(kButtonA);
   EXPECT_TRUE(runUntil([&] { return ui->alpha("UIRoot/SettingsScreen") > 0.99f; }));
   EXPECT_EQ(focused(), "UIRoot/SettingsScreen/Box/Back");
-  // The look sensitivity, by the pad alone: up into the left column, across to the aiming
-  // column and up it to its top row.
+  // The haptics row beside Back, then the look sensitivity by the pad alone: up the aiming
+  // column to its top row.
+  press(kButtonDpadLeft);
+  ASSERT_EQ(focused(), "UIRoot/SettingsScreen/Box/Haptics/Button");
   press(kButtonDpadUp);
   ASSERT_EQ(focused(), "UIRoot/SettingsScreen/Box/FrameCap/Button");
   press(kButtonDpadRight);

@@ -1,7 +1,7 @@
 // rotline_menu_shots OUTDIR [--size WxH]: draws the real menu scene offscreen in the states a
 // player meets first (main screen, settings, mode panel, the locked-mode popup, the store,
-// the profile, the quit question, the rating request and the starter pack) and writes one
-// PNG of each; docs/screenshots holds the results.
+// the profile, the quit question, the rating request and the starter pack; and a stage's
+// pause panel) and writes one PNG of each; docs/screenshots holds the results.
 // CTest runs it into the build folder and fails it when a picture is blank or when two
 // states look the same. Exits 77 (a skip) where no OpenGL ES 3 context can be made.
 #include <cmath>
@@ -245,5 +245,11 @@ int main(int argc, char** argv) {
   if (!world.scenes().loadScene(1)) return 1;
   shots.settle();
   shots.shoot("menu_offer" + suffix);
+  // The pause panel of a stage, with its comfort rows, over the arena once its loading cover
+  // (five seconds) is gone.
+  if (!world.scenes().loadScene(2)) return 1;
+  shots.settle(6.0f);
+  shots.tap("HUD/Canvas/SessionPanels/PauseButton");
+  shots.shoot("pause_panel" + suffix);
   return shots.ok ? 0 : 1;
 }
