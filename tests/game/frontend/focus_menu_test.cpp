@@ -65,13 +65,13 @@ TEST_F(FocusMenu, AGamepadAloneWalksMainToSettingsAndBackAndLaunchesAStage) {
   press(kButtonA);
   EXPECT_TRUE(runUntil([&] { return ui->alpha("UIRoot/SettingsScreen") > 0.99f; }));
   EXPECT_EQ(focused(), "UIRoot/SettingsScreen/Box/Back");
-  // The haptics row beside Back, then the look sensitivity by the pad alone: up the aiming
+  // The page buttons beside Back, then the look sensitivity by the pad alone: up the aiming
   // column to its top row.
   press(kButtonDpadLeft);
-  ASSERT_EQ(focused(), "UIRoot/SettingsScreen/Box/Haptics/Button");
-  press(kButtonDpadUp);
-  ASSERT_EQ(focused(), "UIRoot/SettingsScreen/Box/FrameCap/Button");
+  ASSERT_EQ(focused(), "UIRoot/SettingsScreen/Box/ControlsButton");
   press(kButtonDpadRight);
+  ASSERT_EQ(focused(), "UIRoot/SettingsScreen/Box/Back");
+  press(kButtonDpadUp);
   ASSERT_EQ(focused(), "UIRoot/SettingsScreen/Box/GyroInvert/Button");
   for (const char* row : {"GyroSpeed/Slider", "Gyro/Button", "AimAssist/Slider", "Sensitivity/Slider"}) {
     press(kButtonDpadUp);
