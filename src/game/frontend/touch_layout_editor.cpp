@@ -129,8 +129,19 @@ void TouchLayoutEditor::awake() {
       });
     }
 
-  // One picture per control, made once: the set of controls is the shipped layout's.
+  // One picture per control, made once: the set of controls is the shipped layout's. A soft
+  // glow, drawn first, sits under the selected one.
   preview_.setLayout(shipped_);
+  if (engine::GameObject* area = area_.get()) {
+    engine::GameObject* glow = world().createObject("Selection", area);
+    auto* rt = glow->addComponent<engine::ui::RectTransform>();
+    rt->setAnchors(Vec2(0.0f, 1.0f), Vec2(0.0f, 1.0f));
+    auto* image = glow->addComponent<engine::ui::Image>();
+    image->sprite = "circle_soft";
+    image->color = {kSelectedColor.r, kSelectedColor.g, kSelectedColor.b, 0.7f};
+    image->raycastTarget = false;
+    selection_ = glow;
+  }
   if (engine::GameObject* area = area_.get())
     for (const engine::TouchControl& c : preview_.controls()) {
       engine::GameObject* o = world().createObject(c.name, area);
@@ -153,12 +164,11 @@ void TouchLayoutEditor::awake() {
         img->raycastTarget = false;
         img->preserveAspect = true;
       };
-      part("Ring", "ring", 1.12f);
+      part("Ring", "ring", 1.0f);
       if (c.kind == engine::TouchControl::Kind::Stick)
         part("Knob", "circle", 0.42f);
       else
         part("Icon", c.icon.empty() ? "circle" : c.icon, 0.62f);
-      part("Selected", "ring", 1.5f);
       widgets_.emplace_back(o);
     }
 }
@@ -255,6 +265,7 @@ bool TouchLayoutEditor::tryPlace(const std::string& control, TLS::Place place) {
 void TouchLayoutEditor::dragControl(const std::string& control, Vec2 pressedAt, Vec2 now) {
   const std::size_t i = indexOf(preview_, control);
   if (i >= widgets_.size()) return;
+  if (selected_ != control) select(control);
   const engine::TouchControl& c = preview_.controls()[i];
   const Vec2 s = screen();
   Vec2 center = c.center + (now - pressedAt);
@@ -264,6 +275,9 @@ void TouchLayoutEditor::dragControl(const std::string& control, Vec2 pressedAt, 
     if (auto* rt = o->getComponent<engine::ui::RectTransform>()) {
       const float scale = s.y / shipped_.reference.y;
       rt->anchoredPosition = {center.x / scale, -center.y / scale};
+      if (control == selected_)
+        if (engine::GameObject* glow = selection_.get())
+          if (auto* grt = glow->getComponent<engine::ui::RectTransform>()) grt->anchoredPosition = rt->anchoredPosition;
     }
 }
 
@@ -342,8 +356,12 @@ void TouchLayoutEditor::rebuild() {
     tint("Ring", alpha({1, 1, 1, 1}, (stick ? 0.35f : 0.3f) * k));
     tint("Knob", alpha({1, 1, 1, 1}, 0.35f * k));
     tint("Icon", alpha({1, 1, 1, 1}, 0.75f * k));
-    if (engine::GameObject* sel = o->findChild("Selected")) sel->setActive(c.name == selected_);
-    tint("Selected", kSelectedColor);
+    if (c.name == selected_)
+      if (engine::GameObject* glow = selection_.get())
+        if (auto* grt = glow->getComponent<engine::ui::RectTransform>()) {
+          grt->anchoredPosition = {c.center.x / scale, -c.center.y / scale};
+          grt->sizeDelta = Vec2(2.0f * c.radius * 1.6f / scale);
+        }
   }
   refreshToolbar();
 }

@@ -65,7 +65,7 @@ class TouchLayoutEditor : public engine::Behaviour {
 
   engine::TouchLayout shipped_ = engine::TouchLayout::none();
   engine::TouchControls preview_{engine::TouchLayout::none()};
-  engine::Handle<engine::GameObject> area_;
+  engine::Handle<engine::GameObject> area_, selection_;
   std::vector<engine::Handle<engine::GameObject>> widgets_;
   engine::Handle<engine::ui::Text> selectedLabel_, sizeValue_, opacityValue_, mirrorLabel_, hint_;
   engine::Handle<engine::ui::Image> mirrorImage_;

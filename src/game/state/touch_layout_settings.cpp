@@ -10,7 +10,10 @@
 #include "engine/input/input.h"
 #include "engine/input/touch_controls.h"
 #include "engine/prefs/prefs.h"
+#include "engine/scene/game_object.h"
+#include "engine/scene/registry.h"
 #include "engine/scene/world.h"
+#include "engine/ui/rect_transform.h"
 #include "game/state/game_keys.h"
 
 namespace game {
@@ -178,6 +181,29 @@ std::string TouchLayoutSettings::fingerprint(const engine::TouchLayout& shipped)
   add(placeKey("stick"));
   for (const auto& b : shipped.buttons) add(placeKey(b.name));
   return out;
+}
+
+ROTLINE_BEHAVIOUR(TouchControlFollower) {
+  t.field("control", &TouchControlFollower::control);
+  t.field("offset", &TouchControlFollower::offset);
+}
+
+void TouchControlFollower::lateUpdate() {
+  const engine::TouchControls* touch = world().system<engine::Input>().findSource<engine::TouchControls>();
+  if (!touch) return;  // headless: no controls to follow, the scene's place stands
+  auto* rt = gameObject().getComponent<engine::ui::RectTransform>();
+  const engine::TouchControl* c = touch->control(control);
+  if (!rt || !c) return;
+  if (shippedRadius_ <= 0.0f) {
+    shippedRadius_ = -1.0f;  // looked up once, found or not
+    for (const auto& b : engine::TouchLayout::load().buttons)
+      if (b.name == control) shippedRadius_ = b.radius;
+  }
+  const float scale = touch->scale();
+  // Grown or shrunk with the control, so the widget keeps to its rim.
+  const float size = shippedRadius_ > 0.0f ? c->radius / scale / shippedRadius_ : 1.0f;
+  rt->setAnchors(engine::Vec2(0.0f, 1.0f), engine::Vec2(0.0f, 1.0f));
+  rt->anchoredPosition = engine::Vec2(c->center.x / scale, -c->center.y / scale) + offset * size;
 }
 
 void TouchLayoutSync::beginFrame() {

@@ -15,6 +15,7 @@
 
 #include "engine/core/math.h"
 #include "engine/input/touch_layout.h"
+#include "engine/scene/behaviour.h"
 #include "engine/scene/system.h"
 
 namespace engine {
@@ -73,6 +74,20 @@ class TouchLayoutSync final : public engine::System {
   engine::World& world_;
   std::optional<engine::TouchLayout> shipped_;
   std::optional<std::string> applied_;  // the fingerprint last applied
+};
+
+// On a HUD widget that belongs with a touch control (the grenade charge's count): keeps it at
+// `offset` (canvas units at the shipped size, y up) from that control's centre wherever the
+// player put the control (and whatever its size).
+class TouchControlFollower : public engine::Behaviour {
+ public:
+  std::string control;
+  engine::Vec2 offset{0.0f};
+
+  void lateUpdate() override;
+
+ private:
+  float shippedRadius_ = 0.0f;
 };
 
 }  // namespace game

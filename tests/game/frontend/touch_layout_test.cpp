@@ -4,14 +4,21 @@
 // each other; and tampered stored places are logged by key and fall back to the shipped ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/input/keyboard_mouse.h"
 #include "engine/input/touch_controls.h"
 #include "engine/prefs/prefs.h"
 #include "engine/scene/world.h"
+#include "engine/ui/focus_navigator.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_system.h"
 #include "game/frontend/touch_layout_editor.h"
 #include "game/state/touch_layout_settings.h"
 #include "menu_fixture.h"
@@ -119,6 +126,29 @@ TEST_F(TouchLayoutPage, AMovedAndResizedControlIsWhereAFingerFindsItAfterARestar
   EXPECT_TRUE(play.touch->control("fire")->pressed);
 }
 
+TEST(TouchLayoutPlay, TheGrenadeChargeCountKeepsToItsButtonWhereverItGoes) {
+  testing_support::TempDir dir;
+  const auto file = dir / "store.db";
+  {
+    auto store = engine::Prefs::open(file);
+    engine::Prefs::setCurrent(store.get());
+    TLS::setPlace("grenadeCharge", {engine::TouchAnchor::Right, {300.0f, 150.0f}, 1.5f});
+    TLS::setMirror(true);
+    ASSERT_TRUE(store->flush());
+    engine::Prefs::setCurrent(nullptr);
+  }
+  Play play(file);
+  play.game.runFrames(1);
+  engine::GameObject* badge = play.game.world().find("HUD/Canvas/ChargeCount");
+  ASSERT_NE(badge, nullptr);
+  const engine::TouchControl* charge = play.touch->control("grenadeCharge");
+  // Mirrored: 300 from the left; the count at its rim, half as far again out for the size.
+  EXPECT_FLOAT_EQ(charge->center.x, 300.0f);
+  const Vec2 at = badge->getComponent<engine::ui::RectTransform>()->anchoredPosition;
+  EXPECT_NEAR(at.x, 300.0f + 32.0f * 1.5f, 0.01f);
+  EXPECT_NEAR(at.y, -150.0f - 34.0f * 1.5f, 0.01f);
+}
+
 TEST_F(TouchLayoutPage, MirrorSwapsTheSidesAndResetBringsBackTheShippedLayout) {
   openMenu();
   open();
@@ -189,6 +219,33 @@ TEST_F(TouchLayoutPage, ControlsAreKeptClearOfEachOtherOnEveryPhoneShape) {
   ui->drag(part("Controls/stick"), {380.0f, 0.0f});
   EXPECT_TRUE(TLS::place("stick"));
   for (Vec2 screen : {Vec2(1280, 720), Vec2(1680, 720)}) expectClear(TLS::apply(engine::TouchLayout::load()), screen);
+}
+
+TEST_F(TouchLayoutPage, FocusWalksThePageAndEscapeReturnsToTheSettings) {
+  openMenu();
+  auto& keys = world.system<engine::Input>().addSource<engine::KeyboardMouse>();
+  open();
+  world.system<engine::ui::UiSystem>().layout();
+  std::vector<std::string> reachable;
+  for (engine::ui::Selectable* s : world.system<engine::ui::FocusNavigator>().candidates())
+    reachable.push_back(s->gameObject().path());
+  for (const char* p : {"Controls/stick", "Controls/fire", "Toolbar/Size/Minus", "Toolbar/Size/Plus",
+                        "Toolbar/Opacity/Slider", "Toolbar/Mirror/Button", "Toolbar/Reset", "Toolbar/Back"})
+    EXPECT_NE(std::find(reachable.begin(), reachable.end(), part(p)), reachable.end()) << p;
+  EXPECT_EQ(std::find(reachable.begin(), reachable.end(), "UIRoot/SettingsScreen/Box/Back"), reachable.end())
+      << "the settings behind the page take no focus";
+  // A control pressed (a tap, or the pad's A on it) is the one the size buttons change.
+  tap(part("Controls/aim"));
+  tap(part("Toolbar/Size/Minus"));
+  EXPECT_FLOAT_EQ(TLS::place("aim")->size, 0.9f);
+
+  keys.keyDown(engine::Key::Escape);
+  game.runFrames(1);
+  keys.keyUp(engine::Key::Escape);
+  game.runFrames(1);
+  EXPECT_FALSE(ui->active(kPage));
+  EXPECT_TRUE(ui->active("UIRoot/SettingsScreen"));
+  EXPECT_GT(ui->alpha("UIRoot/SettingsScreen"), 0.99f);
 }
 
 TEST(TouchLayoutStore, TamperedPlacesAreLoggedByKeyAndFallBackToTheShippedOnes) {
