@@ -12,6 +12,7 @@
 #include "engine/scene/world.h"
 #include "engine/ui/modal.h"
 #include "engine/ui/ui_input.h"
+#include "game/state/touch_layout_settings.h"
 
 namespace app {
 
@@ -23,6 +24,7 @@ InputBridge::InputBridge(engine::World& world, engine::platform::Window& window)
   keyboard_ = &input.addSource<engine::KeyboardMouse>();
   gamepad_ = &input.addSource<engine::Gamepad>();
   touch_ = &input.addSource<engine::TouchControls>();
+  world.system<game::TouchLayoutSync>();  // the player's own layout, kept live
   gyro_ = &input.addSource<engine::Gyro>();
   const engine::Vec2 size = window.drawableSize();
   touch_->setScreenSize(size.x, size.y);

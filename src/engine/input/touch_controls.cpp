@@ -1,5 +1,6 @@
 #include "engine/input/touch_controls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/core/log.h"
@@ -33,6 +34,14 @@ void TouchControls::setScreenSize(float width, float height) {
   layOut();
 }
 
+Vec2 TouchControls::placeOnScreen(TouchAnchor anchor, Vec2 position, float radius) const {
+  const Vec2 p = layout_.place(anchor, position, screen_);
+  auto within = [radius](float v, float size) {
+    return 2.0f * radius >= size ? size * 0.5f : std::clamp(v, radius, size - radius);
+  };
+  return {within(p.x, screen_.x), within(p.y, screen_.y)};
+}
+
 void TouchControls::layOut() {
   const float s = scale();
   controls_.clear();
@@ -43,17 +52,19 @@ void TouchControls::layOut() {
   TouchControl stick;
   stick.kind = TouchControl::Kind::Stick;
   stick.name = "stick";
-  stick.center = stick.knob = layout_.place(layout_.stick->anchor, layout_.stick->rest, screen_);
   stick.radius = layout_.stick->radius * s;
+  stick.center = stick.knob = placeOnScreen(layout_.stick->anchor, layout_.stick->rest, stick.radius);
+  stickOnRight_ = stick.center.x > screen_.x * 0.5f;
   controls_.push_back(stick);
   for (const auto& entry : layout_.buttons) {
     TouchControl c;
     c.name = entry.name;
+    c.icon = entry.icon;
     c.button = entry.button;
     c.key = entry.key;
     c.toggle = entry.toggle;
-    c.center = c.knob = layout_.place(entry.anchor, entry.position, screen_);
     c.radius = entry.radius * s;
+    c.center = c.knob = placeOnScreen(entry.anchor, entry.position, c.radius);
     controls_.push_back(std::move(c));
   }
   buttons_.resize(layout_.buttons.size());
@@ -67,8 +78,14 @@ const TouchControl* TouchControls::control(std::string_view name) const {
   return nullptr;
 }
 
-TouchRect TouchControls::stickZone() const { return {{0.0f, 0.0f}, {screen_.x * layout_.split, screen_.y}}; }
-TouchRect TouchControls::lookZone() const { return {{screen_.x * layout_.split, 0.0f}, screen_}; }
+TouchRect TouchControls::stickZone() const {
+  if (stickOnRight_) return {{screen_.x * (1.0f - layout_.split), 0.0f}, screen_};
+  return {{0.0f, 0.0f}, {screen_.x * layout_.split, screen_.y}};
+}
+TouchRect TouchControls::lookZone() const {
+  if (stickOnRight_) return {{0.0f, 0.0f}, {screen_.x * (1.0f - layout_.split), screen_.y}};
+  return {{screen_.x * layout_.split, 0.0f}, screen_};
+}
 
 TouchControls::Finger* TouchControls::find(std::int64_t id) {
   for (auto& f : fingers_)
@@ -187,7 +204,7 @@ void TouchControls::updateStick(Vec2 p) {
 
 void TouchControls::resetStick() {
   auto& stick = controls_[0];
-  stick.center = stick.knob = layout_.place(layout_.stick->anchor, layout_.stick->rest, screen_);
+  stick.center = stick.knob = placeOnScreen(layout_.stick->anchor, layout_.stick->rest, stick.radius);
   stick.pressed = false;
   stickValue_ = Vec2(0.0f);
 }

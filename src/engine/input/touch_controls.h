@@ -34,6 +34,7 @@ struct TouchControl {
   enum class Kind { Stick, Button };
   Kind kind = Kind::Button;
   std::string name;  // "stick", or the layout's button name
+  std::string icon;  // the sprite drawn on a button
   std::optional<Button> button;
   std::optional<Key> key;
   Vec2 center{0.0f};  // the stick's base: where the thumb landed, or its rest place
@@ -67,8 +68,14 @@ class TouchControls final : public InputSource {
   // The stick first, then the buttons in layout order; empty for a layout without a stick.
   const std::vector<TouchControl>& controls() const { return controls_; }
   const TouchControl* control(std::string_view name) const;
+  // The move side is the stick's side of the screen (the right one for a mirrored layout).
   TouchRect stickZone() const;
   TouchRect lookZone() const;
+  // The button a finger landing there would hold, or null.
+  const TouchControl* buttonAt(Vec2 p) const {
+    const int i = hitButton(p);
+    return i > 0 ? &controls_[static_cast<std::size_t>(i)] : nullptr;
+  }
   // The stick's reading after the dead zone: x right, y forward, length at most 1.
   Vec2 stickValue() const { return stickValue_; }
   int fingerCount() const { return static_cast<int>(fingers_.size()); }
@@ -93,6 +100,9 @@ class TouchControls final : public InputSource {
   };
 
   void layOut();
+  // A layout position in screen pixels, pulled in so the whole circle is on the screen (a
+  // place chosen on a wide phone stays reachable on a narrower one).
+  Vec2 placeOnScreen(TouchAnchor anchor, Vec2 position, float radius) const;
   Finger* find(std::int64_t id);
   void release(std::size_t fingerIndex, Vec2 at);
   void moveFinger(Finger& f, Vec2 p);
@@ -106,6 +116,7 @@ class TouchControls final : public InputSource {
   std::vector<TouchControl> controls_;  // [0] is the stick
   std::vector<ButtonState> buttons_;    // per layout button (controls_[i + 1])
   std::vector<Finger> fingers_;
+  bool stickOnRight_ = false;
   Vec2 stickValue_{0.0f};
   Vec2 lookPixels_{0.0f};  // finger travel since the last frame, screen pixels
 };

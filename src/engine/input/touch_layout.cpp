@@ -41,9 +41,11 @@ Vec2 canvasPoint(const DataNode& n, TouchAnchor anchor, Vec2 reference) {
 }
 
 TouchButton readButton(const DataNode& n, Vec2 reference) {
-  n.allowOnly({"name", "button", "key", "anchor", "position", "radius", "mode", "looks", "clearOnStickRelease"});
+  n.allowOnly(
+      {"name", "icon", "button", "key", "anchor", "position", "radius", "mode", "looks", "clearOnStickRelease"});
   TouchButton b;
   b.name = name(n["name"]);
+  if (n.has("icon")) b.icon = name(n["icon"]);
   if (n.has("button") == n.has("key")) n.fail("a touch button drives exactly one of \"button\" or \"key\"");
   if (n.has("button")) {
     const std::string button = name(n["button"]);
@@ -78,6 +80,17 @@ Vec2 TouchLayout::place(TouchAnchor anchor, Vec2 position, Vec2 screen) const {
       break;
   }
   return {screen.x * 0.5f + position.x * s, y};
+}
+
+void TouchLayout::mirror() {
+  auto flip = [](TouchAnchor& anchor, Vec2& position) {
+    if (anchor == TouchAnchor::Center)
+      position.x = -position.x;
+    else
+      anchor = anchor == TouchAnchor::Left ? TouchAnchor::Right : TouchAnchor::Left;
+  };
+  if (stick) flip(stick->anchor, stick->rest);
+  for (auto& b : buttons) flip(b.anchor, b.position);
 }
 
 TouchLayout TouchLayout::parse(const json& doc, const std::string& file) {

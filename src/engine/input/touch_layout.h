@@ -22,7 +22,8 @@ enum class TouchAnchor {
 };
 
 struct TouchButton {
-  std::string name;              // unique; what a drawer picks an icon by
+  std::string name;              // unique; what a player's stored placement is kept under
+  std::string icon = "circle";   // the sprite a drawer shows on it
   std::optional<Button> button;  // exactly one of button and key
   std::optional<Key> key;
   TouchAnchor anchor = TouchAnchor::Right;
@@ -50,6 +51,9 @@ struct TouchLayout {
   float lookPerPixel = 3.0f / 64.0f;
   // Buttons answer a little outside their drawn circle; thumbs are imprecise.
   float hitScale = 1.15f;
+  // How solid the controls are drawn, 0.1 to 1; kDefaultOpacity is the look as made.
+  static constexpr float kDefaultOpacity = 0.6f;
+  float opacity = kDefaultOpacity;
   // Every layout read from a file has a stick; only none() goes without.
   std::optional<TouchStick> stick;
   std::vector<TouchButton> buttons;
@@ -64,6 +68,9 @@ struct TouchLayout {
   // No stick and no buttons.
   static TouchLayout none();
   bool empty() const { return !stick && buttons.empty(); }
+  // Left-handed: every control moves to the same distance from the other edge (the stick,
+  // and with it the move side, goes right).
+  void mirror();
 
   // Screen pixels per reference unit on a screen of that size.
   float scaleFor(Vec2 screen) const { return screen.y > 0.0f ? screen.y / reference.y : 1.0f; }

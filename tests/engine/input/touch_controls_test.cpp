@@ -306,4 +306,45 @@ TEST_F(TouchTest, SwitchedOffControlsIgnoreTouches) {
   EXPECT_FALSE(input.getButton("Fire1"));
 }
 
+TEST_F(TouchTest, AMirroredLayoutMovesEveryControlAndTheMoveSideToTheOtherEdge) {
+  engine::TouchLayout mirrored = touch.layout();
+  mirrored.mirror();
+  TouchControls left(mirrored);
+  left.setScreenSize(1280, 720);
+  for (const auto& c : touch.controls()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FLOAT_EQ(left.control(c.name)->center.x, 1280.0f - c.center.x);
+    EXPECT_FLOAT_EQ(left.control(c.name)->center.y, c.center.y);
+  }
+  // A thumb on the right places the stick; one on the left looks.
+  left.touchDown(1, 1000, 520);
+  EXPECT_TRUE(left.control("stick")->pressed);
+  EXPECT_EQ(left.control("stick")->center, Vec2(1000, 520));
+  left.touchDown(2, 500, 200);
+  EXPECT_EQ(left.fingerCount(), 2);
+  EXPECT_EQ(left.control("stick")->center, Vec2(1000, 520)) << "the second finger did not take the stick";
+  EXPECT_TRUE(left.lookZone().contains({500, 200}));
+  EXPECT_FALSE(left.stickZone().contains({500, 200}));
+  // Mirroring twice is the layout as it was.
+  mirrored.mirror();
+  TouchControls again(mirrored);
+  again.setScreenSize(1280, 720);
+  EXPECT_EQ(again.control("fire")->center, ctl("fire").center);
+}
+
+TEST_F(TouchTest, AControlPlacedForAWideScreenStaysWholeOnANarrowOne) {
+  engine::TouchLayout wide = touch.layout();
+  wide.buttons.front().anchor = engine::TouchAnchor::Left;
+  wide.buttons.front().position = {1270.0f, 715.0f};  // fine at 21:9, past the edge of 16:9 and 4:3
+  for (Vec2 screen : {Vec2(1280, 720), Vec2(1024, 768), Vec2(2520, 1080)}) {
+    TouchControls t(wide);
+    t.setScreenSize(screen.x, screen.y);
+    const engine::TouchControl& fire = *t.control(wide.buttons.front().name);
+    SCOPED_TRACE(screen.x);
+    EXPECT_LE(fire.center.x + fire.radius, screen.x + 0.01f);
+    EXPECT_LE(fire.center.y + fire.radius, screen.y + 0.01f);
+    EXPECT_EQ(t.buttonAt(fire.center), &fire);
+  }
+}
+
 }  // namespace

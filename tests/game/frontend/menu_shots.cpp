@@ -146,6 +146,11 @@ int main(int argc, char** argv) {
   shots.shoot("menu_main" + suffix);
   shots.tap("UIRoot/MainScreen/SettingsButton");
   shots.shoot("menu_settings" + suffix);
+  // The touch layout page, with the fire button selected.
+  shots.tap("UIRoot/SettingsScreen/Box/TouchLayoutButton");
+  shots.tap("UIRoot/TouchLayoutScreen/Controls/fire");
+  shots.shoot("menu_touch_layout" + suffix);
+  shots.tap("UIRoot/TouchLayoutScreen/Toolbar/Back");
   shots.tap("UIRoot/SettingsScreen/Box/Back");
   shots.tap("UIRoot/MainScreen/PlayButton");
   shots.shoot("menu_modes" + suffix);

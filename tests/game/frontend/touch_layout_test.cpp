@@ -1,0 +1,315 @@
+// The touch layout page and the stored layout: a control moved and resized in the menu is
+// where a finger finds it in play, after the store is read again from its file and a fresh
+// gameplay scene; the mirror and the reset do what they say; controls are kept clear of
+// each other; and tampered stored places are logged by key and fall back to the shipped ones.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/input/keyboard_mouse.h"
+#include "engine/input/touch_controls.h"
+#include "engine/prefs/prefs.h"
+#include "engine/scene/world.h"
+#include "engine/ui/focus_navigator.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/selectable.h"
+#include "engine/ui/ui_system.h"
+#include "game/frontend/touch_layout_editor.h"
+#include "game/state/touch_layout_settings.h"
+#include "menu_fixture.h"
+#include "support/game_world.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using engine::Vec2;
+using menu_test::MenuTest;
+using TLS = game::TouchLayoutSettings;
+
+constexpr const char* kPage = "UIRoot/TouchLayoutScreen";
+std::string part(const std::string& p) { return std::string(kPage) + "/" + p; }
+
+struct TouchLayoutPage : MenuTest {
+  game::TouchLayoutEditor* editor = nullptr;
+
+  void open() {
+    tapAndSettle("UIRoot/MainScreen/SettingsButton");
+    tap("UIRoot/SettingsScreen/Box/TouchLayoutButton");
+    game.runFrames(1);
+    ASSERT_TRUE(ui->active(kPage));
+    engine::GameObject* page = ui->find(kPage);
+    editor = page ? page->getComponent<game::TouchLayoutEditor>() : nullptr;
+    ASSERT_NE(editor, nullptr);
+  }
+  const engine::TouchControl& control(const char* name) const {
+    const engine::TouchControl* c = editor->preview().control(name);
+    if (!c) throw std::runtime_error(std::string("no control ") + name);
+    return *c;
+  }
+  // No two controls overlap on a screen of that size.
+  static void expectClear(const engine::TouchLayout& layout, Vec2 screen) {
+    engine::TouchControls t(layout);
+    t.setScreenSize(screen.x, screen.y);
+    const auto& c = t.controls();
+    for (std::size_t i = 0; i < c.size(); ++i)
+      for (std::size_t j = i + 1; j < c.size(); ++j)
+        EXPECT_GE(glm::length(c[i].center - c[j].center), c[i].radius + c[j].radius - 0.01f)
+            << c[i].name << " and " << c[j].name << " at " << screen.x << "x" << screen.y;
+  }
+};
+
+// A gameplay world on the store in `file`, with touch controls kept on the stored layout.
+struct Play {
+  testing_support::GameWorld game;
+  std::unique_ptr<engine::Prefs> store;
+  engine::TouchControls* touch = nullptr;
+
+  explicit Play(const std::filesystem::path& file) : store(engine::Prefs::open(file)) {
+    engine::Prefs::setCurrent(store.get());
+    touch = &game.world().system<engine::Input>().addSource<engine::TouchControls>();
+    touch->setScreenSize(1280, 720);
+    game.world().system<game::TouchLayoutSync>();
+    EXPECT_TRUE(game.loadScene(2));
+    game.runFrames(1);
+  }
+  ~Play() {
+    if (engine::Prefs::current() == store.get()) engine::Prefs::setCurrent(nullptr);
+  }
+  // What a finger landing there holds: a button's name, "stick", "look" or "nothing".
+  std::string fingerAt(Vec2 p) const {
+    if (const engine::TouchControl* b = touch->buttonAt(p)) return b->name;
+    if (touch->stickZone().contains(p)) return "stick";
+    return touch->lookZone().contains(p) ? "look" : "nothing";
+  }
+};
+
+TEST_F(TouchLayoutPage, AMovedAndResizedControlIsWhereAFingerFindsItAfterARestart) {
+  testing_support::TempDir dir;
+  const auto file = dir / "store.db";
+  auto store = engine::Prefs::open(file);
+  openMenu([&] {
+    store->setInt("ConsentStatus", 1);
+    engine::Prefs::setCurrent(store.get());
+  });
+  open();
+  const Vec2 oldCenter = control("fire").center;
+  const float oldRadius = control("fire").radius;
+  // Fire across to the open ground at the top left, then two steps larger.
+  EXPECT_TRUE(ui->drag(part("Controls/fire"), {-910.0f, 350.0f}));
+  EXPECT_EQ(editor->selected(), "fire");
+  EXPECT_EQ(ui->text(part("Toolbar/Selected/Value")), "FIRE");
+  tap(part("Toolbar/Size/Plus"));
+  tap(part("Toolbar/Size/Plus"));
+  EXPECT_EQ(ui->text(part("Toolbar/Size/Value")), "120%");
+  const Vec2 newCenter = control("fire").center;
+  EXPECT_NEAR(newCenter.x, oldCenter.x - 910.0f, 1.0f);
+  EXPECT_NEAR(newCenter.y, oldCenter.y - 350.0f, 1.0f);
+  EXPECT_NEAR(control("fire").radius, oldRadius * 1.2f, 0.01f);
+  // The picture shows it there.
+  EXPECT_NEAR(ui->center(part("Controls/fire"))->x, newCenter.x, 1.0f);
+  EXPECT_EQ(store->getString("touchPlaceFire"), "left 200.0 150.0 1.20");
+  ASSERT_TRUE(store->flush());
+  engine::Prefs::setCurrent(nullptr);
+  store.reset();
+
+  Play play(file);
+  EXPECT_EQ(play.fingerAt(newCenter), "fire");
+  // Within the new, larger circle, beyond where the old one reached.
+  EXPECT_EQ(play.fingerAt(newCenter + Vec2(0.0f, -oldRadius * 1.3f)), "fire");
+  EXPECT_NE(play.fingerAt(oldCenter + Vec2(0.0f, 20.0f)), "fire");
+  play.touch->touchDown(1, newCenter.x, newCenter.y);
+  EXPECT_TRUE(play.touch->control("fire")->pressed);
+}
+
+TEST(TouchLayoutPlay, TheGrenadeChargeCountKeepsToItsButtonWhereverItGoes) {
+  testing_support::TempDir dir;
+  const auto file = dir / "store.db";
+  {
+    auto store = engine::Prefs::open(file);
+    engine::Prefs::setCurrent(store.get());
+    TLS::setPlace("grenadeCharge", {engine::TouchAnchor::Right, {300.0f, 150.0f}, 1.5f});
+    TLS::setMirror(true);
+    ASSERT_TRUE(store->flush());
+    engine::Prefs::setCurrent(nullptr);
+  }
+  Play play(file);
+  play.game.runFrames(1);
+  engine::GameObject* badge = play.game.world().find("HUD/Canvas/ChargeCount");
+  ASSERT_NE(badge, nullptr);
+  const engine::TouchControl* charge = play.touch->control("grenadeCharge");
+  // Mirrored: 300 from the left; the count at its rim, half as far again out for the size.
+  EXPECT_FLOAT_EQ(charge->center.x, 300.0f);
+  const Vec2 at = badge->getComponent<engine::ui::RectTransform>()->anchoredPosition;
+  EXPECT_NEAR(at.x, 300.0f + 32.0f * 1.5f, 0.01f);
+  EXPECT_NEAR(at.y, -150.0f - 34.0f * 1.5f, 0.01f);
+}
+
+TEST_F(TouchLayoutPage, MirrorSwapsTheSidesAndResetBringsBackTheShippedLayout) {
+  openMenu();
+  open();
+  const engine::TouchLayout shipped = engine::TouchLayout::load();
+  engine::TouchControls right(shipped);
+  right.setScreenSize(1280, 720);
+  ui->drag(part("Controls/jump"), {-40.0f, 60.0f});
+  ASSERT_TRUE(TLS::place("jump"));
+
+  tap(part("Toolbar/Mirror/Button"));
+  EXPECT_TRUE(TLS::mirror());
+  EXPECT_EQ(ui->text(part("Toolbar/Mirror/Button/Label")), "ON");
+  // Every control at the same distance from the other edge; the move side goes right.
+  for (const char* name : {"stick", "fire", "aim", "run", "grenadeCharge"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NEAR(control(name).center.x, 1280.0f - right.control(name)->center.x, 0.5f);
+    EXPECT_NEAR(control(name).center.y, right.control(name)->center.y, 0.5f);
+  }
+  EXPECT_TRUE(editor->preview().stickZone().contains({1200.0f, 400.0f}));
+  EXPECT_TRUE(editor->preview().lookZone().contains({300.0f, 200.0f}));
+  // A control moved while mirrored is kept as its right-handed place.
+  ui->drag(part("Controls/reload"), {30.0f, 0.0f});
+  const Vec2 reload = control("reload").center;
+  tap(part("Toolbar/Mirror/Button"));
+  EXPECT_NEAR(control("reload").center.x, 1280.0f - reload.x, 0.5f);
+
+  tap(part("Toolbar/Reset"));
+  EXPECT_FALSE(TLS::mirror());
+  EXPECT_FALSE(TLS::place("jump"));
+  EXPECT_FALSE(TLS::place("reload"));
+  for (const engine::TouchControl& c : right.controls()) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(control(c.name.c_str()).center, c.center);
+    EXPECT_EQ(control(c.name.c_str()).radius, c.radius);
+  }
+}
+
+TEST_F(TouchLayoutPage, ControlsAreKeptClearOfEachOtherOnEveryPhoneShape) {
+  openMenu();
+  open();
+  const Vec2 jump = control("jump").center;
+  const Vec2 crouch = control("crouch").center;
+  // Jump dropped right on crouch is nudged clear of it, near where it was let go.
+  ui->drag(part("Controls/jump"), {(crouch.x - jump.x), -(crouch.y - jump.y)});
+  EXPECT_GE(glm::length(control("jump").center - control("crouch").center),
+            control("jump").radius + control("crouch").radius);
+  EXPECT_LT(glm::length(control("jump").center - crouch), 3.0f * control("jump").radius);
+  // Fire (a tap selects it) grown as far as it goes only grows while there is room.
+  tap(part("Controls/fire"));
+  EXPECT_EQ(ui->text(part("Toolbar/Selected/Value")), "FIRE");
+  for (int i = 0; i < 10; ++i) tap(part("Toolbar/Size/Plus"));
+  ASSERT_TRUE(TLS::place("fire"));
+  EXPECT_GT(TLS::place("fire")->size, 1.0f);
+  EXPECT_LT(TLS::place("fire")->size, TLS::kMaxSize) << "there is no room for it that big";
+  for (Vec2 screen : {Vec2(1280, 720), Vec2(1680, 720), Vec2(1560, 720)})
+    expectClear(TLS::apply(engine::TouchLayout::load()), screen);
+  // The stick dragged toward the middle of a 21:9 screen would sit on the weapon switch on a
+  // 16:9 one, where the same place is kept: it is refused and goes back.
+  ui = std::make_unique<engine::ui::UiDriver>(world, Vec2(1680, 720));
+  game.runFrames(1);
+  const Vec2 stick = control("stick").center;
+  ui->drag(part("Controls/stick"), {580.0f, 240.0f});
+  EXPECT_FALSE(TLS::place("stick"));
+  EXPECT_EQ(control("stick").center, stick);
+  EXPECT_NEAR(ui->center(part("Controls/stick"))->x, stick.x, 1.0f);
+  EXPECT_EQ(ui->text(part("Toolbar/Hint")), "NO ROOM THERE: IT WENT BACK");
+  // The same drag a little shorter is clear on both and kept.
+  ui->drag(part("Controls/stick"), {380.0f, 0.0f});
+  EXPECT_TRUE(TLS::place("stick"));
+  for (Vec2 screen : {Vec2(1280, 720), Vec2(1680, 720)}) expectClear(TLS::apply(engine::TouchLayout::load()), screen);
+}
+
+TEST_F(TouchLayoutPage, FocusWalksThePageAndEscapeReturnsToTheSettings) {
+  openMenu();
+  auto& keys = world.system<engine::Input>().addSource<engine::KeyboardMouse>();
+  open();
+  world.system<engine::ui::UiSystem>().layout();
+  std::vector<std::string> reachable;
+  for (engine::ui::Selectable* s : world.system<engine::ui::FocusNavigator>().candidates())
+    reachable.push_back(s->gameObject().path());
+  for (const char* p : {"Controls/stick", "Controls/fire", "Toolbar/Size/Minus", "Toolbar/Size/Plus",
+                        "Toolbar/Opacity/Slider", "Toolbar/Mirror/Button", "Toolbar/Reset", "Toolbar/Back"})
+    EXPECT_NE(std::find(reachable.begin(), reachable.end(), part(p)), reachable.end()) << p;
+  EXPECT_EQ(std::find(reachable.begin(), reachable.end(), "UIRoot/SettingsScreen/Box/Back"), reachable.end())
+      << "the settings behind the page take no focus";
+  // A control pressed (a tap, or the pad's A on it) is the one the size buttons change.
+  tap(part("Controls/aim"));
+  tap(part("Toolbar/Size/Minus"));
+  EXPECT_FLOAT_EQ(TLS::place("aim")->size, 0.9f);
+
+  keys.keyDown(engine::Key::Escape);
+  game.runFrames(1);
+  keys.keyUp(engine::Key::Escape);
+  game.runFrames(1);
+  EXPECT_FALSE(ui->active(kPage));
+  EXPECT_TRUE(ui->active("UIRoot/SettingsScreen"));
+  EXPECT_GT(ui->alpha("UIRoot/SettingsScreen"), 0.99f);
+}
+
+TEST(TouchLayoutStore, TamperedPlacesAreLoggedByKeyAndFallBackToTheShippedOnes) {
+  auto store = engine::Prefs::inMemory();
+  engine::Prefs::setCurrent(store.get());
+  const engine::TouchLayout shipped = engine::TouchLayout::load();
+  const engine::TouchButton& shippedFire = shipped.buttons.front();
+  ASSERT_EQ(shippedFire.name, "fire");
+  // Aim is moved soundly and must stay where it was put whatever happens to fire.
+  TLS::setPlace("aim", {engine::TouchAnchor::Left, {640.0f, 200.0f}, 1.5f});
+  struct Case {
+    const char* value;
+    const char* why;
+  };
+  for (const Case c :
+       {Case{"left -20 300 1", "off the screen"}, Case{"right 100 900 1", "off the screen"},
+        Case{"right 5000 300 1", "off the screen"}, Case{"right 100 300 -1", "size"}, Case{"right 100 300 40", "size"},
+        Case{"left nan 300 1", "finite"}, Case{"right 100 inf 1", "finite"}, Case{"right 100 300", "is not"},
+        Case{"up 100 300 1", "is not"}, Case{"right 1e 300 1", "finite"}, Case{"\x01\xff garbage", "is not"},
+        Case{"right 100 300 1 extra", "is not"}}) {
+    SCOPED_TRACE(c.value);
+    store->setString("touchPlaceFire", c.value);
+    engine::LogCapture logs;
+    const engine::TouchLayout l = TLS::apply(shipped);
+    EXPECT_EQ(logs.count(engine::LogLevel::Warning, "\"touchPlaceFire\""), 1);
+    EXPECT_EQ(logs.count(engine::LogLevel::Warning, c.why), 1);
+    EXPECT_EQ(l.buttons.front().position, shippedFire.position);
+    EXPECT_EQ(l.buttons.front().radius, shippedFire.radius);
+    EXPECT_EQ(l.buttons[1].position, Vec2(640.0f, 200.0f));
+    EXPECT_FLOAT_EQ(l.buttons[1].radius, shipped.buttons[1].radius * 1.5f);
+  }
+  // A number where text belongs, and an opacity out of range.
+  store->deleteKey("touchPlaceFire");
+  store->setFloat("touchPlaceFire", 3.0f);
+  store->setFloat(TLS::opacityKey, 7.0f);
+  engine::LogCapture logs;
+  const engine::TouchLayout l = TLS::apply(shipped);
+  EXPECT_EQ(logs.count(engine::LogLevel::Warning, "\"touchPlaceFire\""), 1);
+  EXPECT_EQ(logs.count(engine::LogLevel::Warning, "\"touchOpacity\""), 1);
+  EXPECT_EQ(l.buttons.front().position, shippedFire.position);
+  EXPECT_FLOAT_EQ(l.opacity, engine::TouchLayout::kDefaultOpacity);
+  // And the touch controls run on it: the fallen-back fire answers at its shipped place.
+  engine::TouchControls touch(l);
+  touch.setScreenSize(1280, 720);
+  ASSERT_NE(touch.buttonAt({1280.0f - shippedFire.position.x, shippedFire.position.y}), nullptr);
+  EXPECT_EQ(touch.buttonAt({1280.0f - shippedFire.position.x, shippedFire.position.y})->name, "fire");
+  engine::Prefs::setCurrent(nullptr);
+}
+
+TEST(TouchLayoutStore, PlayPicksUpAChangeAtOnce) {
+  testing_support::GameWorld game;
+  auto& touch = game.world().system<engine::Input>().addSource<engine::TouchControls>();
+  touch.setScreenSize(1280, 720);
+  game.world().system<game::TouchLayoutSync>();
+  game.runFrames(1);
+  ASSERT_NE(touch.buttonAt({1110.0f, 500.0f}), nullptr);
+  EXPECT_EQ(touch.buttonAt({1110.0f, 500.0f})->name, "fire");
+  TLS::setPlace("fire", {engine::TouchAnchor::Right, {500.0f, 200.0f}, 1.0f});
+  TLS::setOpacity(0.3f);
+  game.runFrames(1);
+  EXPECT_EQ(touch.buttonAt({1110.0f, 500.0f}), nullptr);
+  ASSERT_NE(touch.buttonAt({780.0f, 200.0f}), nullptr);
+  EXPECT_EQ(touch.buttonAt({780.0f, 200.0f})->name, "fire");
+  EXPECT_FLOAT_EQ(touch.layout().opacity, 0.3f);
+}
+
+}  // namespace
