@@ -146,6 +146,14 @@ int main(int argc, char** argv) {
   shots.shoot("menu_main" + suffix);
   shots.tap("UIRoot/MainScreen/SettingsButton");
   shots.shoot("menu_settings" + suffix);
+  // The controls page, then waiting for a key on Jump's row with the pad's focus ring shown.
+  shots.tap("UIRoot/SettingsScreen/Box/ControlsButton");
+  shots.shoot("menu_controls" + suffix);
+  shots.tap("UIRoot/ControlsPanel/Box/Jump/Key");
+  world.system<engine::ui::FocusNavigator>().show();
+  shots.settle();
+  shots.shoot("menu_controls_wait" + suffix, false);
+  shots.tap("UIRoot/ControlsPanel/Box/Back");
   shots.tap("UIRoot/SettingsScreen/Box/Back");
   shots.tap("UIRoot/MainScreen/PlayButton");
   shots.shoot("menu_modes" + suffix);
