@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/input/bindings.h"
 #include "engine/input/gamepad.h"
 #include "engine/input/gyro.h"
 #include "engine/input/haptics.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/modal.h"
 #include "engine/ui/ui_input.h"
 #include "game/state/touch_layout_settings.h"
+#include "game/state/control_bindings.h"
 
 namespace app {
 
@@ -26,6 +28,11 @@ InputBridge::InputBridge(engine::World& world, engine::platform::Window& window)
   touch_ = &input.addSource<engine::TouchControls>();
   world.system<game::TouchLayoutSync>();  // the player's own layout, kept live
   gyro_ = &input.addSource<engine::Gyro>();
+  // The player's bindings, which the controls page changes while the game runs.
+  auto& bindings = world.system<engine::InputBindings>();
+  keyboard_->setBindings(&bindings);
+  gamepad_->setBindings(&bindings);
+  game::ControlBindings::apply(world);
   const engine::Vec2 size = window.drawableSize();
   touch_->setScreenSize(size.x, size.y);
   ui_ = &world.system<engine::ui::UiInput>();
@@ -112,6 +119,12 @@ void InputBridge::onEvent(const SDL_Event& e) {
       if (e.button.which == SDL_TOUCH_MOUSEID) break;
       touchInUse_ = false;
       const engine::Vec2 at{e.button.x * scale, e.button.y * scale};
+      // The controls page waits for a press: a mouse button is one, wherever it is clicked.
+      if (auto b = engine::input::mouseButtonFromSdl(e.button.button);
+          b && world_.system<engine::InputBindings>().capturing()) {
+        keyboard_->mouseButton(*b, true);
+        break;
+      }
       if (!captured_ && ui_->isOverUi(at)) {
         mouseDownOnUi_ = true;
         ui_->pointerDown(kMousePointer, at);

@@ -6,31 +6,6 @@
 namespace engine {
 namespace {
 
-struct PadBinding {
-  int button;
-  Button virtualButton;
-};
-
-constexpr PadBinding kPadButtons[] = {
-    {gamepad::kButtonA, Button::Jump},
-    {gamepad::kButtonB, Button::Crouch},
-    {gamepad::kButtonX, Button::Reload},
-    {gamepad::kButtonLeftShoulder, Button::Melee},
-    {gamepad::kButtonRightShoulder, Button::ThrowGrenade},
-};
-
-struct PadKey {
-  int button;
-  Key key;
-};
-
-constexpr PadKey kPadKeys[] = {
-    {gamepad::kButtonY, Key::LeftBracket},
-    {gamepad::kButtonStart, Key::Escape},
-    {gamepad::kButtonDpadUp, Key::K},
-    {gamepad::kButtonDpadDown, Key::H},
-};
-
 // How far the left stick must lean to step the menu focus.
 constexpr float kNavStick = 0.5f;
 
@@ -55,11 +30,17 @@ void Gamepad::axis(int id, float value) {
   if (id < 0 || id >= gamepad::kAxisCount || !enabled()) return;
   if (!std::isfinite(value)) value = 0.0f;
   const bool trigger = id == gamepad::kAxisTriggerLeft || id == gamepad::kAxisTriggerRight;
-  axes_[static_cast<std::size_t>(id)] = std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f);
+  float& stored = axes_[static_cast<std::size_t>(id)];
+  const float before = stored;
+  stored = std::clamp(value, trigger ? 0.0f : -1.0f, 1.0f);
+  // A trigger pulled past its point is a press the controls page may be waiting for.
+  if (trigger && bindings_ && before <= tuning_.triggerThreshold && stored > tuning_.triggerThreshold)
+    bindings_->offerPad(id == gamepad::kAxisTriggerLeft ? kPadTriggerLeft : kPadTriggerRight);
 }
 
 void Gamepad::button(int id, bool down) {
   if (id < 0 || id >= gamepad::kButtonCount || (down && !enabled())) return;
+  if (down && bindings_ && bindings_->offerPad(id)) return;
   buttons_.set(static_cast<std::size_t>(id), down);
 }
 
@@ -73,8 +54,18 @@ void Gamepad::contribute(InputFrame& frame) {
   frame.addAnalog(Axis::Horizontal, mx);
   frame.addAnalog(Axis::Vertical, -my);
 
+  const Bindings& table = bindings_ ? bindings_->table() : Bindings::defaults();
+  // How far each bound control is pressed: 1 or 0 for a button, a trigger's travel.
+  const auto pressed = [&](PadInput p) -> float {
+    if (p == kPadTriggerLeft) return at(gamepad::kAxisTriggerLeft);
+    if (p == kPadTriggerRight) return at(gamepad::kAxisTriggerRight);
+    return p >= 0 && p < gamepad::kButtonCount && held.test(static_cast<std::size_t>(p)) ? 1.0f : 0.0f;
+  };
+  const auto isHeld = [&](PadInput p) { return pressed(p) > tuning_.triggerThreshold; };
+
+  // Run is latched from its press until the left stick returns to rest.
   const bool stickAtRest = mx == 0.0f && my == 0.0f;
-  if (held.test(gamepad::kButtonLeftStick))
+  if (isHeld(table.pad[index(Action::Run)]))
     runLatched_ = true;
   else if (stickAtRest)
     runLatched_ = false;
@@ -85,15 +76,19 @@ void Gamepad::contribute(InputFrame& frame) {
   frame.addAnalog(Axis::MouseX, lx * tuning_.lookRate * frame.dt);
   frame.addAnalog(Axis::MouseY, (tuning_.invertY ? ly : -ly) * tuning_.lookRate * frame.dt);
 
-  const float fire = at(gamepad::kAxisTriggerRight), aim = at(gamepad::kAxisTriggerLeft);
-  if (fire > tuning_.triggerThreshold)
-    frame.holdButton(Button::Fire1);
-  else
-    frame.addButtonValue(Button::Fire1, fire);
-  if (aim > tuning_.triggerThreshold)
-    frame.holdButton(Button::Aim);
-  else
-    frame.addButtonValue(Button::Aim, aim);
+  for (std::size_t a = 0; a < kActionCount; ++a) {
+    const PadInput p = table.pad[a];
+    if (p == kPadNone || static_cast<Action>(a) == Action::Run) continue;
+    const ActionInfo& info = actionInfo(static_cast<Action>(a));
+    const float v = pressed(p);
+    if (v > tuning_.triggerThreshold) {
+      if (info.drives == ActionInfo::Drives::button) frame.holdButton(info.button);
+      if (info.drives == ActionInfo::Drives::key) frame.holdKey(info.key);
+    } else if (info.drives == ActionInfo::Drives::button) {
+      // A trigger short of its point still reads as an axis (the weapons read "Fire1").
+      frame.addButtonValue(info.button, v);
+    }
+  }
 
   // Menu focus: the d-pad, the left stick pushed well over, A presses, B goes back.
   const float sx = at(gamepad::kAxisLeftX), sy = at(gamepad::kAxisLeftY);
@@ -103,11 +98,8 @@ void Gamepad::contribute(InputFrame& frame) {
   if (held.test(gamepad::kButtonDpadRight) || (sx > kNavStick && sx > std::abs(sy))) frame.holdNav(UiNav::Right);
   if (held.test(gamepad::kButtonA)) frame.holdNav(UiNav::Submit);
   if (held.test(gamepad::kButtonB)) frame.holdNav(UiNav::Back);
-
-  for (const auto& b : kPadButtons)
-    if (held.test(static_cast<std::size_t>(b.button))) frame.holdButton(b.virtualButton);
-  for (const auto& k : kPadKeys)
-    if (held.test(static_cast<std::size_t>(k.button))) frame.holdKey(k.key);
+  // Start is the pause and the way back, whatever is rebound.
+  if (held.test(gamepad::kButtonStart)) frame.holdKey(Key::Escape);
 }
 
 void Gamepad::reset() {

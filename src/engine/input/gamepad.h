@@ -3,14 +3,14 @@
 // plain ints (the constants below carry SDL's values; sdl_keys.cpp checks them against
 // SDL's headers) with axis values scaled to [-1, 1] (triggers [0, 1]).
 //
-// Bindings: left stick moves, right stick looks (dead zone, then a response curve so small
-// deflections aim finely), right trigger fires ("Fire1"), left trigger aims ("Aim"),
-// A jumps, B crouches, X reloads, Y switches weapon (the LeftBracket key), right bumper
-// throws a grenade, left bumper strikes ("Melee"), start is Escape, d-pad up is the
-// grenade charge (K). Clicking the left stick runs ("Fire2") until the stick returns to
-// rest, since holding a stick down while steering it is tiring.
+// Left stick moves, right stick looks (dead zone, then a response curve so small deflections
+// aim finely), start is Escape. Buttons and triggers drive the actions of a bindings table
+// (engine/input/bindings.h; by default the right trigger fires, A jumps, Y switches weapon
+// ...). The control bound to run ("Fire2", the left stick click) runs until the stick
+// returns to rest, since holding a stick down while steering it is tiring.
 #include <array>
 
+#include "engine/input/bindings.h"
 #include "engine/input/input_source.h"
 
 namespace engine {
@@ -65,6 +65,8 @@ class Gamepad final : public InputSource {
 
   Tuning& tuning() { return tuning_; }
   const Tuning& tuning() const { return tuning_; }
+  // The table to read (the world's InputBindings); without one the defaults apply.
+  void setBindings(InputBindings* bindings) { bindings_ = bindings; }
 
   void contribute(InputFrame& frame) override;
   void reset() override;
@@ -74,6 +76,7 @@ class Gamepad final : public InputSource {
   PressLatch<gamepad::kButtonCount> buttons_;
   bool runLatched_ = false;
   Tuning tuning_;
+  InputBindings* bindings_ = nullptr;
 };
 
 // Radial dead zone with the rest rescaled to [0, 1], then the magnitude raised to

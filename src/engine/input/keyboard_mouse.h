@@ -3,16 +3,14 @@
 // plain calls (keyFromSdlScancode in sdl_keys.h maps SDL's scancodes); this source knows
 // nothing of SDL.
 //
-// Bindings (docs/input.md has the table): W A S D or the arrows move, relative mouse motion
-// looks, Space jumps, C crouches, left mouse fires ("Fire1"), right mouse aims ("Aim"),
-// Shift runs ("Fire2"), R reloads, V strikes, G throws a grenade. Every key is also
-// reported as itself, so Escape, K, [ and X read through getKey.
+// Keys and mouse buttons drive the actions of a bindings table (engine/input/bindings.h; by
+// default W A S D or the arrows move, Space jumps, left mouse fires ...), relative mouse
+// motion looks. Every key is also reported as itself (Escape, X read through getKey), except
+// the keys that are actions of their own (K, [, H), which come only from their binding.
+#include "engine/input/bindings.h"
 #include "engine/input/input_source.h"
 
 namespace engine {
-
-// SDL's mouse button numbers, so the platform can pass them through.
-enum class MouseButton : std::uint8_t { Left = 1, Middle = 2, Right = 3, X1 = 4, X2 = 5 };
 
 class KeyboardMouse final : public InputSource {
  public:
@@ -30,6 +28,9 @@ class KeyboardMouse final : public InputSource {
   void setMouseScale(float lookUnitsPerCount) { mouseScale_ = lookUnitsPerCount; }
   float mouseScale() const { return mouseScale_; }
   void setInvertY(bool invert) { invertY_ = invert; }
+  // The table to read (the world's InputBindings, which also captures presses for the
+  // controls page); without one the defaults apply.
+  void setBindings(InputBindings* bindings) { bindings_ = bindings; }
 
   void contribute(InputFrame& frame) override;
   void reset() override;
@@ -40,6 +41,7 @@ class KeyboardMouse final : public InputSource {
   float dx_ = 0.0f, dy_ = 0.0f;
   float mouseScale_ = kDefaultMouseScale;
   bool invertY_ = false;
+  InputBindings* bindings_ = nullptr;
 };
 
 }  // namespace engine

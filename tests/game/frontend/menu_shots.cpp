@@ -151,6 +151,14 @@ int main(int argc, char** argv) {
   shots.tap("UIRoot/TouchLayoutScreen/Controls/fire");
   shots.shoot("menu_touch_layout" + suffix);
   shots.tap("UIRoot/TouchLayoutScreen/Toolbar/Back");
+  // The controls page, then waiting for a key on Jump's row with the pad's focus ring shown.
+  shots.tap("UIRoot/SettingsScreen/Box/ControlsButton");
+  shots.shoot("menu_controls" + suffix);
+  shots.tap("UIRoot/ControlsPanel/Box/Jump/Key");
+  world.system<engine::ui::FocusNavigator>().show();
+  shots.settle();
+  shots.shoot("menu_controls_wait" + suffix, false);
+  shots.tap("UIRoot/ControlsPanel/Box/Back");
   shots.tap("UIRoot/SettingsScreen/Box/Back");
   shots.tap("UIRoot/MainScreen/PlayButton");
   shots.shoot("menu_modes" + suffix);
