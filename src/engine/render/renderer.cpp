@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unordered_map>
 #include <vector>
 
@@ -279,6 +283,7 @@ struct Renderer::Impl {
   // The shadow map of the size the options ask for (a 1x1 stand-in when shadows are off),
   // made again when that changes.
   void ensureShadowMap();
+  void releaseFreedHeap();
   int worldState = 0;  // 0 not tried, 1 ready, -1 failed
   bool buildUi(std::string& error);
   std::unordered_map<std::string, Image> renderMeshIcons();
@@ -371,6 +376,7 @@ bool Renderer::Impl::init(std::string& error) {
 
   // Interface atlas: fonts, painted sprites and mesh icons, one texture.
   if (!buildUi(error)) return false;
+  releaseFreedHeap();
 
   {
     MeshBuilder b(unitBoxMesh);
@@ -419,7 +425,18 @@ bool Renderer::Impl::ensureWorld() {
 
   ensureShadowMap();
   glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
+  releaseFreedHeap();
   return true;
+}
+
+void Renderer::Impl::releaseFreedHeap() {
+#if defined(__GLIBC__)
+  // What start-up let go (font files, painted pictures, merged copies, the scene documents) lies
+  // scattered through the heap, and glibc hands back to the system only the free memory at its
+  // top: tens of MB stayed resident for the whole run. Once the interface atlas is up, and
+  // again when the world first draws.
+  malloc_trim(0);
+#endif
 }
 
 void Renderer::Impl::ensureShadowMap() {
@@ -434,8 +451,10 @@ void Renderer::Impl::ensureShadowMap() {
     shadowSize = want;
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                 nullptr);
+    // 16 bits: the map's 240 m of depth in steps of under 4 mm, finer than its texels (2.6 cm
+    // at 2048² over 54 m), at half the memory of 24 bits (8 MB less at 2048²).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -460,8 +479,8 @@ void Renderer::Impl::ensureShadowMap() {
     // A 1x1 map keeps the sampler bound to something valid when shadows are off.
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    const std::uint32_t one = 0xffffffffu;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &one);
+    const std::uint16_t one = 0xffffu;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, &one);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
