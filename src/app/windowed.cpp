@@ -83,6 +83,10 @@ int runWindowed(Session& session, const Options& o) {
     }
     // The player's frame cap (never for a screenshot run, which steps a fixed time anyway).
     pacer.setCap(o.screenshot ? 0 : game::ComfortSettings::frameCap());
+    // The graphics page's settings, live: the renderer makes its targets again as they change.
+    renderer->setQuality(
+        engine::render::qualityPreset(static_cast<engine::render::QualityLevel>(game::ComfortSettings::quality()),
+                                      static_cast<float>(game::ComfortSettings::renderScale()) / 100.0f));
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - steadyStart).count();
     if (const double wait = pacer.wait(now); wait > 0.0)
       std::this_thread::sleep_for(std::chrono::duration<double>(wait));

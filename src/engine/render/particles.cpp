@@ -49,12 +49,18 @@ void ParticleEmitter::Play() {
   playing_ = true;
   cycleTime_ = 0.0f;
   emitDebt_ = 0.0f;
-  spawn(burst);
+  spawn(thinned(burst));
 }
 
 void ParticleEmitter::Stop() { playing_ = false; }
 
-void ParticleEmitter::Emit(int count) { spawn(count); }
+void ParticleEmitter::Emit(int count) { spawn(thinned(count)); }
+
+int ParticleEmitter::thinned(int count) const {
+  const float density = world().system<RenderScene>().particleDensity();
+  if (count <= 0 || density >= 1.0f) return count;
+  return std::max(1, static_cast<int>(std::lround(static_cast<float>(count) * density)));
+}
 
 void ParticleEmitter::Clear() { particles_.clear(); }
 
@@ -115,7 +121,7 @@ void ParticleEmitter::update() {
   const float dt = time().deltaTime;
   if (playing_ && dt > 0.0f) {
     if (rate > 0.0f) {
-      emitDebt_ += rate * dt;
+      emitDebt_ += rate * world().system<RenderScene>().particleDensity() * dt;
       const int n = static_cast<int>(emitDebt_);
       emitDebt_ -= static_cast<float>(n);
       spawn(n);
@@ -124,7 +130,7 @@ void ParticleEmitter::update() {
     if (cycleTime_ >= duration) {
       if (loop) {
         cycleTime_ = std::fmod(cycleTime_, std::max(duration, 1e-3f));
-        spawn(burst);
+        spawn(thinned(burst));
       } else {
         playing_ = false;
       }

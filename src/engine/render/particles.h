@@ -74,6 +74,8 @@ class ParticleEmitter : public Behaviour {
 
  private:
   void spawn(int count);
+  // A burst of `count` as the world's particle density has it.
+  int thinned(int count) const;
   std::vector<Particle> particles_;
   bool playing_ = false;
   float cycleTime_ = 0.0f;

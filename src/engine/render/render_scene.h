@@ -3,6 +3,8 @@
 // the atmosphere) and the per-world list that tracks them. All of it is plain data that
 // works with no GL context: the headless game creates these and they just hold their
 // fields; only render::Renderer touches the GPU.
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,11 @@ class RenderScene : public System {
   // Effects draw from their own source so particles never shift the game's random stream.
   Random& effectsRandom() { return effectsRandom_; }
 
+  // The share of particles emitters make (the graphics quality's; 1 headless): bursts and
+  // rates are scaled by it, a burst keeping at least one particle.
+  float particleDensity() const { return particleDensity_; }
+  void setParticleDensity(float d) { particleDensity_ = std::isfinite(d) ? std::clamp(d, 0.0f, 1.0f) : 1.0f; }
+
   // Cameras sorted by depth (lowest first), enabled and active ones only.
   std::vector<Camera*> sortedCameras() const;
   // The camera tagged MainCamera, else the lowest-depth one; null when there is none.
@@ -94,6 +101,7 @@ class RenderScene : public System {
   StaticBatches staticBatches_;
   Vec2 screenSize_{1560.0f, 720.0f};
   Random effectsRandom_{0x5eed'ef1ec7ULL};
+  float particleDensity_ = 1.0f;
 };
 
 // True when the object and every parent are visible (hidden objects are not drawn).

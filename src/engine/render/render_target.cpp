@@ -24,8 +24,9 @@ bool FrameTarget::ensure(int width, int height, int samples, GLuint resolveInto)
   glGenFramebuffers(1, &fbo_);
   glGenRenderbuffers(1, &color_);
   glGenRenderbuffers(1, &depth_);
+  colorFormat_ = alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
   glBindRenderbuffer(GL_RENDERBUFFER, color_);
-  glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, width, height);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, colorFormat_, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, depth_);
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, n, GL_DEPTH_COMPONENT24, width, height);
   glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -49,12 +50,30 @@ bool FrameTarget::ensure(int width, int height, int samples, GLuint resolveInto)
   return true;
 }
 
-void FrameTarget::resolve(GLuint into) const {
+void FrameTarget::resolve(GLuint into, int intoWidth, int intoHeight) {
   if (!fbo_) return;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
   glDisable(GL_SCISSOR_TEST);
-  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  GLuint from = fbo_;
+  const bool scaled = intoWidth != width_ || intoHeight != height_;
+  if (scaled && samples_ > 0) {
+    if (!midFbo_) {
+      glGenFramebuffers(1, &midFbo_);
+      glGenRenderbuffers(1, &midColor_);
+      glBindRenderbuffer(GL_RENDERBUFFER, midColor_);
+      glRenderbufferStorage(GL_RENDERBUFFER, colorFormat_, width_, height_);
+      glBindRenderbuffer(GL_RENDERBUFFER, 0);
+      glBindFramebuffer(GL_FRAMEBUFFER, midFbo_);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, midColor_);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, midFbo_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    from = midFbo_;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, intoWidth, intoHeight, GL_COLOR_BUFFER_BIT,
+                    scaled ? GL_LINEAR : GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, into);
 }
 
@@ -62,7 +81,9 @@ void FrameTarget::destroy() {
   if (fbo_) glDeleteFramebuffers(1, &fbo_);
   if (color_) glDeleteRenderbuffers(1, &color_);
   if (depth_) glDeleteRenderbuffers(1, &depth_);
-  fbo_ = color_ = depth_ = 0;
+  if (midFbo_) glDeleteFramebuffers(1, &midFbo_);
+  if (midColor_) glDeleteRenderbuffers(1, &midColor_);
+  fbo_ = color_ = depth_ = midFbo_ = midColor_ = 0;
   width_ = height_ = 0;
   samples_ = asked_ = -1;
 }

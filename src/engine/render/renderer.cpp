@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unordered_map>
 #include <vector>
 
@@ -227,7 +231,10 @@ struct Renderer::Impl {
   // The multisampled frame, made at the first frame that draws the world (a screen of only
   // interface never pays for it); the window's framebuffer is single-sampled.
   FrameTarget target;
-  bool targetInUse = false;         // this frame draws into target
+  bool targetInUse = false;                      // this frame draws into target
+  int worldW = 0, worldH = 0, worldSamples = 0;  // what the world was last drawn at
+  bool worldOffscreen = false;
+  bool regroupStill = false;        // set in a new context: the still props' groups are built again
   bool windowMultisampled = false;  // a window asked for samples smooths itself (no target)
   GLsync frameFence = nullptr;      // the end of the last frame
   GLuint frameFbo() const { return targetInUse ? target.framebuffer() : 0; }
@@ -273,6 +280,10 @@ struct Renderer::Impl {
   // The world's programs and shadow map, made once when first needed; false when they
   // cannot be (logged once).
   bool ensureWorld();
+  // The shadow map of the size the options ask for (a 1x1 stand-in when shadows are off),
+  // made again when that changes.
+  void ensureShadowMap();
+  void releaseFreedHeap();
   int worldState = 0;  // 0 not tried, 1 ready, -1 failed
   bool buildUi(std::string& error);
   std::unordered_map<std::string, Image> renderMeshIcons();
@@ -365,6 +376,7 @@ bool Renderer::Impl::init(std::string& error) {
 
   // Interface atlas: fonts, painted sprites and mesh icons, one texture.
   if (!buildUi(error)) return false;
+  releaseFreedHeap();
 
   {
     MeshBuilder b(unitBoxMesh);
@@ -411,13 +423,38 @@ bool Renderer::Impl::ensureWorld() {
   }
   worldState = 1;
 
+  ensureShadowMap();
+  glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
+  releaseFreedHeap();
+  return true;
+}
+
+void Renderer::Impl::releaseFreedHeap() {
+#if defined(__GLIBC__)
+  // What start-up let go (font files, painted pictures, merged copies, the scene documents) lies
+  // scattered through the heap, and glibc hands back to the system only the free memory at its
+  // top: tens of MB stayed resident for the whole run. Once the interface atlas is up, and
+  // again when the world first draws.
+  malloc_trim(0);
+#endif
+}
+
+void Renderer::Impl::ensureShadowMap() {
+  const int want = options.shadows ? std::clamp(options.shadowMapSize, 256, 4096) : 0;
+  if (shadowTex && want == shadowSize) return;
+  if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
+  if (shadowTex) glDeleteTextures(1, &shadowTex);
+  shadowFbo = shadowTex = 0;
+  shadowSize = 0;
   // Shadow map: a depth texture compared in the sampler (hardware PCF where it exists).
-  if (options.shadows) {
-    shadowSize = std::clamp(options.shadowMapSize, 256, 4096);
+  if (want > 0) {
+    shadowSize = want;
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
-                 nullptr);
+    // 16 bits: the map's 240 m of depth in steps of under 4 mm, finer than its texels (2.6 cm
+    // at 2048² over 54 m), at half the memory of 24 bits (8 MB less at 2048²).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -433,7 +470,8 @@ bool Renderer::Impl::ensureWorld() {
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       log::warn("render", "shadow map framebuffer incomplete; shadows off");
       glDeleteFramebuffers(1, &shadowFbo);
-      shadowFbo = 0;
+      glDeleteTextures(1, &shadowTex);
+      shadowFbo = shadowTex = 0;
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
@@ -441,15 +479,14 @@ bool Renderer::Impl::ensureWorld() {
     // A 1x1 map keeps the sampler bound to something valid when shadows are off.
     glGenTextures(1, &shadowTex);
     glBindTexture(GL_TEXTURE_2D, shadowTex);
-    const std::uint32_t one = 0xffffffffu;
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, &one);
+    const std::uint16_t one = 0xffffu;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, 1, 1, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, &one);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   }
   glBindTexture(GL_TEXTURE_2D, 0);
   glBindFramebuffer(GL_FRAMEBUFFER, frameFbo());
-  return true;
 }
 
 bool Renderer::Impl::buildUi(std::string& error) {
@@ -702,9 +739,10 @@ void Renderer::Impl::freeMesh(std::uint32_t id) {
 }
 
 const GpuMesh* Renderer::Impl::gpuMesh(const MeshData* m) {
-  if (!m || m->indices.empty()) return nullptr;
+  if (!m) return nullptr;
   auto it = meshes.find(m->id);
   if (it != meshes.end()) return &it->second;
+  if (m->indices.empty()) return nullptr;
   GpuMesh g;
   glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
@@ -794,6 +832,12 @@ void Renderer::Impl::gatherMeshes(RenderScene& rs, const Frustum& f, int mask, b
       if (!f.sphere(data->centre(), data->radius) || (cull && !cull->reachesView(data->centre(), data->radius)))
         continue;
       if (!gpuMesh(data)) continue;
+      // A merged mesh lives on in its buffers: a group is rebuilt from its members, never from
+      // this copy, so the CPU one goes once uploaded (a few MB on an arena).
+      if (!sg.mesh->vertices.empty()) {
+        std::vector<Vertex>().swap(sg.mesh->vertices);
+        std::vector<std::uint32_t>().swap(sg.mesh->indices);
+      }
       MeshInstance inst{};
       const Mat4 identity(1.0f);
       std::memcpy(inst.model, glm::value_ptr(identity), sizeof inst.model);
@@ -1079,7 +1123,13 @@ void Renderer::renderWorld(World& world) {
   Impl& d = *impl_;
   RenderScene& rs = world.system<RenderScene>();
   rs.setScreenSize(d.size);
+  rs.setParticleDensity(d.options.particleDensity);
   const double now = world.time().time;
+  // Merged meshes keep no CPU copy once uploaded: after a lost context they are merged again.
+  if (d.regroupStill) {
+    rs.staticBatches().clear();
+    d.regroupStill = false;
+  }
   if (d.options.staticBatching)
     rs.staticBatches().update(rs);
   else if (!rs.staticBatches().groups().empty())
@@ -1107,10 +1157,30 @@ void Renderer::renderWorld(World& world) {
   const Vec3 sunColor = sun ? linear(sun->color) * sun->intensity : Vec3(0.0f);
 
   if (!d.cameras.empty() && !d.ensureWorld()) d.cameras.clear();
-  if (!d.cameras.empty() && !d.targetInUse && d.options.msaaSamples > 0 && !d.windowMultisampled) {
-    d.targetInUse = d.target.ensure(static_cast<int>(d.size.x), static_cast<int>(d.size.y), d.options.msaaSamples, 0);
+  if (!d.cameras.empty()) d.ensureShadowMap();
+  // The world's own size: the drawable size at the render scale. A multisampled window could
+  // not take a scaling blit, so it is always drawn at full size.
+  const float scale = d.windowMultisampled ? 1.0f : std::clamp(d.options.renderScale, 0.5f, 1.0f);
+  const int fullW = static_cast<int>(d.size.x), fullH = static_cast<int>(d.size.y);
+  int worldW = std::max(1, static_cast<int>(std::lround(d.size.x * scale)));
+  int worldH = std::max(1, static_cast<int>(std::lround(d.size.y * scale)));
+  const bool scaled = worldW != fullW || worldH != fullH;
+  const int samples = d.windowMultisampled ? 0 : std::max(d.options.msaaSamples, 0);
+  // A setting that needs no target any more lets its memory go.
+  if (!d.cameras.empty() && samples == 0 && !scaled && d.target.ready()) d.target.destroy();
+  if (!d.cameras.empty() && !d.targetInUse && (samples > 0 || scaled)) {
+    d.targetInUse = d.target.ensure(worldW, worldH, samples, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, d.frameFbo());
   }
+  if (!d.targetInUse) {
+    worldW = fullW;
+    worldH = fullH;
+  }
+  d.worldW = worldW;
+  d.worldH = worldH;
+  d.worldOffscreen = d.targetInUse;
+  d.worldSamples = d.targetInUse ? d.target.samples() : 0;
+  if (!d.cameras.empty()) glViewport(0, 0, worldW, worldH);
   if (d.cameras.empty()) {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(env.skyHorizon.r, env.skyHorizon.g, env.skyHorizon.b, 1.0f);
@@ -1123,10 +1193,10 @@ void Renderer::renderWorld(World& world) {
     CameraPass pass;
     pass.camera = cam;
     const Vec4 vp = cam->viewport;
-    pass.x = static_cast<int>(std::lround(vp.x * d.size.x));
-    pass.y = static_cast<int>(std::lround(vp.y * d.size.y));
-    pass.w = std::max(1, static_cast<int>(std::lround(vp.z * d.size.x)));
-    pass.h = std::max(1, static_cast<int>(std::lround(vp.w * d.size.y)));
+    pass.x = static_cast<int>(std::lround(vp.x * static_cast<float>(worldW)));
+    pass.y = static_cast<int>(std::lround(vp.y * static_cast<float>(worldH)));
+    pass.w = std::max(1, static_cast<int>(std::lround(vp.z * static_cast<float>(worldW))));
+    pass.h = std::max(1, static_cast<int>(std::lround(vp.w * static_cast<float>(worldH))));
     pass.view = cam->viewMatrix();
     pass.proj = cam->projectionMatrix(static_cast<float>(pass.w) / static_cast<float>(pass.h));
     pass.viewProj = pass.proj * pass.view;
@@ -1345,6 +1415,12 @@ void Renderer::renderWorld(World& world) {
     }
   }
   glBindVertexArray(0);
+  // A scaled-down world goes up into the window now, so that the interface is drawn over it
+  // at full resolution.
+  if (d.targetInUse && (worldW != fullW || worldH != fullH)) {
+    d.target.resolve(0, fullW, fullH);
+    d.targetInUse = false;
+  }
   glViewport(0, 0, static_cast<GLsizei>(d.size.x), static_cast<GLsizei>(d.size.y));
 }
 
@@ -1354,7 +1430,7 @@ void Renderer::endFrame() {
   d.painter.endFrame();
   d.drawUi();
   d.inFrame = false;
-  if (d.targetInUse) d.target.resolve(0);
+  if (d.targetInUse) d.target.resolve(0, static_cast<int>(d.size.x), static_cast<int>(d.size.y));
   d.targetInUse = false;
   // At most one frame queued behind the one being drawn. A window's swap paces frames like
   // this, but an offscreen (pbuffer) swap does nothing, and the frames a software driver had
@@ -1465,6 +1541,7 @@ bool Renderer::restoreGpuResources(std::string* error) {
   releaseGpuResources();
   auto fresh = std::make_unique<Impl>();
   fresh->options = impl_->options;
+  fresh->regroupStill = true;
   impl_ = std::move(fresh);
   std::string why;
   if (!impl_->init(why)) {
@@ -1477,6 +1554,45 @@ bool Renderer::restoreGpuResources(std::string* error) {
 }
 
 void Renderer::setStaticBatching(bool on) { impl_->options.staticBatching = on; }
+
+RenderQuality qualityPreset(QualityLevel level, float renderScale) {
+  RenderQuality q;
+  q.renderScale = renderScale;
+  switch (level) {
+    case QualityLevel::Low:
+      q.shadows = false;
+      q.shadowMapSize = 0;
+      q.msaaSamples = 0;
+      q.particleDensity = 0.5f;
+      break;
+    case QualityLevel::Medium:
+      q.shadowMapSize = 1024;
+      q.msaaSamples = 2;
+      break;
+    case QualityLevel::High:
+      break;
+  }
+  return q;
+}
+
+void Renderer::setQuality(const RenderQuality& q) {
+  RendererOptions& o = impl_->options;
+  o.renderScale = std::isfinite(q.renderScale) ? std::clamp(q.renderScale, 0.5f, 1.0f) : 1.0f;
+  o.msaaSamples = std::max(q.msaaSamples, 0);
+  o.shadows = q.shadows && q.shadowMapSize > 0;
+  if (o.shadows) o.shadowMapSize = q.shadowMapSize;
+  o.particleDensity = std::isfinite(q.particleDensity) ? std::clamp(q.particleDensity, 0.0f, 1.0f) : 1.0f;
+}
+
+RenderQuality Renderer::quality() const {
+  const RendererOptions& o = impl_->options;
+  return {o.renderScale, o.msaaSamples, o.shadows, o.shadows ? o.shadowMapSize : 0, o.particleDensity};
+}
+
+RenderTargets Renderer::targets() const {
+  const Impl& d = *impl_;
+  return {d.worldW, d.worldH, d.worldSamples, d.worldOffscreen, d.shadowFbo ? d.shadowSize : 0};
+}
 
 const RenderStats& Renderer::stats() const { return impl_->stats; }
 Vec2 Renderer::drawableSize() const { return impl_->size; }

@@ -3,7 +3,9 @@
 // lit by the sun and a hemispheric ambient, a sun shadow map, distance fog, decals,
 // particles), then the 2D interface through UiPainter, into the current context's default
 // framebuffer: a frame that draws the world draws it and the interface into a multisampled
-// target and resolves that into the window at endFrame. It needs a current OpenGL ES 3
+// target and resolves that into the window at endFrame. At a render scale below 1 the world
+// goes into a smaller target, scaled up into the window before the interface is drawn over
+// it at the window's own resolution. It needs a current OpenGL ES 3
 // context (platform::Window makes one) and reads the scene behaviours of
 // engine/render/render_scene.h; nothing else in the engine depends on it, so the headless
 // game never creates one.
@@ -41,6 +43,35 @@ struct RendererOptions {
   // Samples per pixel of the frames that draw the world (into an offscreen target resolved
   // into the window at the end of the frame); 0 draws straight into the window, unsmoothed.
   int msaaSamples = 4;
+  // The world is drawn at this share of the drawable size (0.5 to 1) and scaled up; the
+  // interface is always drawn at full size.
+  float renderScale = 1.0f;
+  // The share of particles effects make (RenderScene::particleDensity).
+  float particleDensity = 1.0f;
+};
+
+// What the graphics settings change, applied from the next frame without a restart: the
+// renderer makes its targets and shadow map again when their sizes change.
+struct RenderQuality {
+  float renderScale = 1.0f;
+  int msaaSamples = 4;
+  bool shadows = true;
+  int shadowMapSize = 2048;
+  float particleDensity = 1.0f;
+  bool operator==(const RenderQuality&) const = default;
+};
+
+enum class QualityLevel { Low = 0, Medium = 1, High = 2 };
+// LOW: no shadows, no smoothing, half the particles; MEDIUM: a 1024² shadow map, 2x
+// smoothing; HIGH (what the game always drew): a 2048² shadow map, 4x smoothing.
+RenderQuality qualityPreset(QualityLevel level, float renderScale = 1.0f);
+
+// What the renderer holds for the world now (for tests and the memory figures).
+struct RenderTargets {
+  int worldWidth = 0, worldHeight = 0;  // the size the world was last drawn at
+  int frameSamples = 0;                 // samples of the offscreen world target, 0 single
+  bool offscreen = false;               // the world went through an offscreen target
+  int shadowMapSize = 0;                // 0 when there is no shadow map (or a 1x1 stand-in)
 };
 
 struct RenderStats {
@@ -97,6 +128,10 @@ class Renderer {
   // Turns the merging of still props on or off from the next frame (off: every mesh is
   // drawn instanced on its own, as tests of the instancing want).
   void setStaticBatching(bool on);
+
+  void setQuality(const RenderQuality& quality);
+  RenderQuality quality() const;
+  RenderTargets targets() const;
 
   const RenderStats& stats() const;
   Vec2 drawableSize() const;

@@ -134,6 +134,15 @@ std::unique_ptr<UiPainter::Impl> packAtlas(const UiFontOptions& options, const s
     impl->sprites[s.name] = slot;
   }
   if (!atlas.Build()) return impl;
+  // The font files are not read again once the glyphs are baked. This ImGui copies the file
+  // into every size added (a dozen copies of each face, about 9 MB in all): let them all go.
+  for (ImFontConfig& cfg : atlas.ConfigData)
+    if (cfg.FontData && cfg.FontDataOwnedByAtlas) {
+      IM_FREE(cfg.FontData);
+      cfg.FontData = nullptr;
+      cfg.FontDataSize = 0;
+    }
+  for (std::vector<char>& data : impl->fontData) std::vector<char>().swap(data);
   // A sprite wider than the texture ImGui picked for the glyphs is left out of the packing.
   for (const auto& [name, slot] : impl->sprites)
     if (!atlas.GetCustomRectByIndex(slot.rect)->IsPacked()) return impl;

@@ -41,6 +41,17 @@ void writeFloat(const char* key, float v, float fallback, float lo, float hi) {
 
 bool flag(const char* key) { return GK::GetIntegerGameKeyValue(key) == 1; }
 
+// An int setting: absent reads `fallback`; outside [lo, hi] reads the nearest end.
+int readInt(const char* key, int fallback, int lo, int hi) {
+  if (!GK::HasKey(key)) return fallback;
+  const int v = GK::GetIntegerGameKeyValue(key);
+  if (v < lo || v > hi) {
+    warnOnce(key, "is out of range");
+    return std::clamp(v, lo, hi);
+  }
+  return v;
+}
+
 }  // namespace
 
 float ComfortSettings::fieldOfView() {
@@ -55,7 +66,8 @@ void ComfortSettings::setHeadBob(bool on) { GK::SetIntegerGameKeyValue(headBobOf
 bool ComfortSettings::screenShake() { return !flag(shakeOffKey); }
 void ComfortSettings::setScreenShake(bool on) { GK::SetIntegerGameKeyValue(shakeOffKey, on ? 0 : 1); }
 
-int ComfortSettings::frameCap() {
+int ComfortSettings::frameCap() { return batterySaver() ? kBatterySaverFrameCap : chosenFrameCap(); }
+int ComfortSettings::chosenFrameCap() {
   const int v = GK::GetIntegerGameKeyValue(frameCapKey);
   if (std::find(kFrameCaps.begin(), kFrameCaps.end(), v) != kFrameCaps.end()) return v;
   warnOnce(frameCapKey, "is not 30, 60, 120 or 0");
@@ -64,11 +76,52 @@ int ComfortSettings::frameCap() {
 void ComfortSettings::setFrameCap(int fps) {
   const bool known = std::find(kFrameCaps.begin(), kFrameCaps.end(), fps) != kFrameCaps.end();
   GK::SetIntegerGameKeyValue(frameCapKey, known ? fps : 0);
+  setBatterySaver(false);
 }
 int ComfortSettings::nextFrameCap(int fps) {
   const auto it = std::find(kFrameCaps.begin(), kFrameCaps.end(), fps);
   if (it == kFrameCaps.end() || it + 1 == kFrameCaps.end()) return kFrameCaps.front();
   return *(it + 1);
+}
+
+int ComfortSettings::chosenRenderScale() {
+  return readInt(renderScaleKey, kMaxRenderScale, kMinRenderScale, kMaxRenderScale);
+}
+int ComfortSettings::renderScale() {
+  const int chosen = chosenRenderScale();
+  return batterySaver() ? std::min(chosen, kBatterySaverRenderScale) : chosen;
+}
+void ComfortSettings::setRenderScale(int percent) {
+  GK::SetIntegerGameKeyValue(renderScaleKey, std::clamp(percent, kMinRenderScale, kMaxRenderScale));
+  setBatterySaver(false);
+}
+
+int ComfortSettings::chosenQuality() { return readInt(qualityKey, kDefaultQuality, kQualityLow, kQualityHigh); }
+int ComfortSettings::quality() { return batterySaver() ? kQualityLow : chosenQuality(); }
+void ComfortSettings::setQuality(int level) {
+  GK::SetIntegerGameKeyValue(qualityKey, std::clamp(level, kQualityLow, kQualityHigh));
+  setBatterySaver(false);
+}
+int ComfortSettings::nextQuality(int level) {
+  return level >= kQualityHigh || level < kQualityLow ? kQualityLow : level + 1;
+}
+const char* ComfortSettings::qualityLabel(int level) {
+  switch (std::clamp(level, kQualityLow, kQualityHigh)) {
+    case kQualityLow:
+      return "LOW";
+    case kQualityMedium:
+      return "MEDIUM";
+    default:
+      return "HIGH";
+  }
+}
+
+bool ComfortSettings::batterySaver() { return readInt(batterySaverKey, 0, 0, 1) == 1; }
+void ComfortSettings::setBatterySaver(bool on) {
+  // Written only when it changes: every setter ends battery saver, and most find it off.
+  const bool stored = GK::HasKey(batterySaverKey);
+  if (stored ? GK::GetIntegerGameKeyValue(batterySaverKey) != (on ? 1 : 0) : on)
+    GK::SetIntegerGameKeyValue(batterySaverKey, on ? 1 : 0);
 }
 
 float ComfortSettings::aimAssist() { return readFloat(aimAssistKey, kDefaultAimAssist, 0.0f, 1.0f); }

@@ -201,6 +201,14 @@ int main(int argc, char** argv) {
   shots.tap("UIRoot/UpgradesPanel/Box/Tiles/Tile3");
   shots.shoot("menu_upgrades" + suffix);
   shots.tap("UIRoot/UpgradesPanel/Box/Close");
+  // The graphics page over the settings, a render scale below full chosen.
+  shots.tap("UIRoot/MainScreen/SettingsButton");
+  shots.tap("UIRoot/SettingsScreen/Box/GraphicsButton");
+  if (!ui.drag("UIRoot/GraphicsPanel/Box/RenderScale/Slider", {-60.0f, 0.0f})) shots.ok = false;
+  shots.settle();
+  shots.shoot("menu_graphics" + suffix);
+  shots.tap("UIRoot/GraphicsPanel/Box/Back");
+  shots.tap("UIRoot/SettingsScreen/Box/Back");
   // The achievements list of a player some way in: rows in progress, at their target, ready,
   // and one claimed.
   for (const auto& [key, value] : {std::pair{"zmbiekilled", 120},
