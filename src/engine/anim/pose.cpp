@@ -51,6 +51,7 @@ void PoseBinding::bind(GameObject& root, const BoneLayout& layout, std::vector<s
       continue;
     }
     s.object = o;
+    s.address = o;
     s.restRotation = o->localRotation();
     s.restPosition = o->localPosition();
     for (const Slot& p : previous)
@@ -90,25 +91,35 @@ void PoseBinding::add(const Clip& clip, const std::vector<int>& slotOfBone, doub
 }
 
 void PoseBinding::apply(bool fillRest) {
-  for (Slot& s : slots_) {
+  const std::size_t n = slots_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    // The bones lie apart in memory: ask for one a few slots on while this one is written
+    // (a hint only, harmless if that bone is gone; the handle below is what is trusted).
+    if (i + kPrefetchAhead < n) __builtin_prefetch(slots_[i + kPrefetchAhead].address, 1);
+    Slot& s = slots_[i];
     GameObject* o = s.object.get();
     if (!o) continue;
+    Vec3 position = o->localPosition();
+    Quat rotation = o->localRotation();
     if (s.channels & kRotationChannel) {
       Vec4 sum = s.rotationSum;
       if (fillRest && s.rotationWeight < 1.0f) sum.x += 1.0f - s.rotationWeight;  // identity: rest
       if (fillRest || s.rotationWeight > 0.0f) {
         const float len = glm::length(sum);
         const Quat delta = len > 1e-6f ? Quat(sum.x / len, sum.y / len, sum.z / len, sum.w / len) : Quat(1, 0, 0, 0);
-        o->setLocalRotation(s.restRotation * delta);
+        rotation = glm::normalize(s.restRotation * delta);
       }
     }
     if (s.channels & kPositionChannel) {
       if (fillRest) {
-        o->setLocalPosition(s.restPosition + s.positionSum);
+        position = s.restPosition + s.positionSum;
       } else if (s.positionWeight > 0.0f) {
-        o->setLocalPosition(s.restPosition + s.positionSum / s.positionWeight);
+        position = s.restPosition + s.positionSum / s.positionWeight;
       }
     }
+    // One change for both channels, and none for a bone left where it was (a bone no
+    // playing clip keys is put back at rest every frame).
+    o->setLocalPose(position, rotation);
   }
 }
 

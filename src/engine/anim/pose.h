@@ -46,8 +46,10 @@ class PoseBinding {
   void apply(bool fillRest);
 
  private:
+  static constexpr std::size_t kPrefetchAhead = 4;
   struct Slot {
     Handle<GameObject> object;
+    const GameObject* address = nullptr;  // for prefetching only: may be stale
     Quat restRotation{1, 0, 0, 0};
     Vec3 restPosition{0.0f};
     Vec4 rotationSum{0.0f};  // weighted quaternion sum (w, x, y, z)

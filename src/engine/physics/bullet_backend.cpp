@@ -490,6 +490,10 @@ btTransform Backend::childTransform(const ColliderState& st, BodyState& bs) cons
   return bs.toPrincipal * toBt(g.position, g.rotation);
 }
 
+namespace {
+constexpr std::size_t kSyncPrefetch = 6;
+}  // namespace
+
 void Backend::sync() {
   if (layersChanged_) readdAll();
   if (!pendingBodies_.empty()) {
@@ -503,7 +507,22 @@ void Backend::sync() {
     for (Collider* c : pending)
       if (c->state_ && c->state_->placement == Placement::Pending) placeCollider(*c->state_);
   }
-  for (std::size_t i = 0; i < colliders_.size(); ++i) {
+  const std::size_t n = colliders_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    // Thousands of colliders, each on objects scattered in memory: the check below is a
+    // string of cache misses, so the states are asked for two steps on, and their objects
+    // (whose first line holds the pose version) and colliders one step on.
+    if (i + 2 * kSyncPrefetch < n) {
+      const char* later = reinterpret_cast<const char*>(colliders_[i + 2 * kSyncPrefetch].get());
+      __builtin_prefetch(later);
+      __builtin_prefetch(later + 64);
+    }
+    if (i + kSyncPrefetch < n) {
+      const ColliderState& ahead = *colliders_[i + kSyncPrefetch];
+      __builtin_prefetch(ahead.object);
+      __builtin_prefetch(ahead.collider);
+      __builtin_prefetch(reinterpret_cast<const char*>(ahead.collider) + 64);
+    }
     ColliderState& st = *colliders_[i];
     // Most colliders did not change since the last look: check that first, cheaply.
     const Collider& c = *st.collider;

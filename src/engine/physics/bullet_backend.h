@@ -60,26 +60,28 @@ struct MeshData {
 enum class Placement { Pending, Child, Standalone, Unplaced };
 
 struct ColliderState {
+  // What the sync checks for every collider every step comes first, in the first two cache
+  // lines (the sync prefetches those).
   Collider* collider = nullptr;
   GameObject* object = nullptr;
-  std::size_t index = 0;  // in Backend::colliders_
+  std::uint64_t poseVersion = 0;
   Placement placement = Placement::Pending;
+  int layer = 0;
+  bool trigger = false;
+  bool controller = false;
+  Collider::ShapeKey key;
+  std::size_t index = 0;       // in Backend::colliders_
   BodyState* owner = nullptr;  // compound that holds it (Placement::Child)
   int childIndex = -1;
   BodyState* attached = nullptr;  // nearest body above, owner or not (null for the character capsule)
-  bool controller = false;
   // Declaration order matters: the Bullet object refers to the shape, the shape to the mesh.
   std::unique_ptr<MeshData> mesh;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btRigidBody> standalone;
   ObjectInfo info;
-  Collider::ShapeKey key;
   Vec3 scale{1.0f};
-  std::uint64_t poseVersion = 0;
   std::uint64_t hierarchySeen = 0;  // GameObject::hierarchyVersion() when its place was last checked
-  int layer = 0;
-  bool trigger = false;
-  bool kinematic = false;  // standalone that moves
+  bool kinematic = false;           // standalone that moves
   bool inWorld = false;
   GameObject* parent = nullptr;  // to notice the object being moved to another body
   GameObject* root = nullptr;
@@ -106,7 +108,7 @@ struct BodyState {
   bool aabbDirty = false;
   bool frameMoved = false;  // a lone collider moved on its body: the body's frame went with it
   btTransform toPrincipal;  // world to body frame, cached for childTransform
-  std::uint32_t toPrincipalVersion = 0;
+  std::uint64_t toPrincipalVersion = 0;
   bool toPrincipalValid = false;
   int revision = 0;  // bumped whenever the Bullet body left the world or changed frame
   // Settings last applied.

@@ -1,6 +1,7 @@
 #include "engine/scene/game_object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -125,18 +126,26 @@ std::uint64_t gPoseClock = 0;
 
 void GameObject::markPoseDirty() {
   poseStamp_ = ++gPoseClock;
-  invalidatePose();
+  // Wholly dirty: so is everything below, and nothing there needs a visit.
+  if (poseDirty_ != kAllDirty) invalidatePose();
 }
 
 void GameObject::invalidatePose() {
   poseDirty_ = kAllDirty;
+  if (!childCleaned_) return;
+  childCleaned_ = false;
   for (GameObject* c : children_)
     if (c->poseDirty_ != kAllDirty) c->invalidatePose();
 }
 
 std::uint64_t GameObject::poseVersion() const {
   if (poseDirty_ & kVersionDirty) {
-    chainStamp_ = parent_ ? std::max(poseStamp_, parent_->poseVersion()) : poseStamp_;
+    if (parent_) {
+      chainStamp_ = std::max(poseStamp_, parent_->poseVersion());
+      parent_->childCleaned_ = true;
+    } else {
+      chainStamp_ = poseStamp_;
+    }
     poseDirty_ &= static_cast<std::uint8_t>(~kVersionDirty);
   }
   return chainStamp_;
@@ -150,6 +159,14 @@ void GameObject::setLocalRotation(const Quat& q) {
   localRotation_ = glm::normalize(q);
   markPoseDirty();
 }
+void GameObject::setLocalPose(const Vec3& p, const Quat& unitRotation) {
+  if (std::memcmp(&p, &localPosition_, sizeof p) == 0 &&
+      std::memcmp(&unitRotation, &localRotation_, sizeof unitRotation) == 0)
+    return;
+  localPosition_ = p;
+  localRotation_ = unitRotation;
+  markPoseDirty();
+}
 void GameObject::setLocalScale(const Vec3& s) {
   localScale_ = s;
   markPoseDirty();
@@ -161,7 +178,12 @@ const Mat4& GameObject::localToWorld() const {
   if (poseDirty_ & kMatrixDirty) {
     Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                  glm::scale(Mat4(1.0f), localScale_);
-    localToWorld_ = parent_ ? parent_->localToWorld() * local : local;
+    if (parent_) {
+      localToWorld_ = parent_->localToWorld() * local;
+      parent_->childCleaned_ = true;
+    } else {
+      localToWorld_ = local;
+    }
     poseDirty_ &= static_cast<std::uint8_t>(~kMatrixDirty);
   }
   return localToWorld_;
@@ -169,22 +191,28 @@ const Mat4& GameObject::localToWorld() const {
 Mat4 GameObject::worldToLocal() const { return glm::inverse(localToWorld()); }
 
 Vec3 GameObject::position() const { return Vec3(localToWorld()[3]); }
+// A root clears its bits too, for the rule that a clean child has a clean parent (see
+// markPoseDirty).
 Quat GameObject::rotation() const {
-  if (!parent_) return localRotation_;
   if (poseDirty_ & kRotationDirty) {
-    worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+    if (parent_) {
+      worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+      parent_->childCleaned_ = true;
+    }
     poseDirty_ &= static_cast<std::uint8_t>(~kRotationDirty);
   }
-  return worldRotation_;
+  return parent_ ? worldRotation_ : localRotation_;
 }
 Vec3 GameObject::eulerAngles() const { return toEulerDegrees(rotation()); }
 Vec3 GameObject::lossyScale() const {
-  if (!parent_) return localScale_;
   if (poseDirty_ & kScaleDirty) {
-    worldScale_ = parent_->lossyScale() * localScale_;
+    if (parent_) {
+      worldScale_ = parent_->lossyScale() * localScale_;
+      parent_->childCleaned_ = true;
+    }
     poseDirty_ &= static_cast<std::uint8_t>(~kScaleDirty);
   }
-  return worldScale_;
+  return parent_ ? worldScale_ : localScale_;
 }
 
 void GameObject::setPosition(const Vec3& p) {

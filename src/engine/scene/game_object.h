@@ -20,7 +20,7 @@ struct TypeInfo;
 
 enum class Space { Self, World };
 
-class GameObject : public Object {
+class alignas(64) GameObject : public Object {
  public:
   ~GameObject() override;
 
@@ -71,6 +71,10 @@ class GameObject : public Object {
   void setRotation(const Quat& q);
   void setEulerAngles(const Vec3& degrees);
   void setPositionAndRotation(const Vec3& p, const Quat& q);
+  // The local position and rotation at once, one change of pose; the rotation is stored as
+  // given (the caller normalises it), and values equal to the stored ones bit for bit change
+  // nothing, so a bone written with the pose it has is not seen as moved.
+  void setLocalPose(const Vec3& p, const Quat& unitRotation);
   Vec3 lossyScale() const;
 
   Vec3 forward() const { return rotation() * Vec3(0, 0, 1); }
@@ -130,6 +134,32 @@ class GameObject : public Object {
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
 
+  // World pose caches, each recomputed from the parent's on first use after a change. A
+  // dirty object's descendants are all dirty too (a child is only cleaned through its
+  // parent, and a root clears its own bits when read), so invalidating stops at a subtree
+  // that is already dirty. The newest stamp along the parent chain is cached the same way,
+  // so the physics sync reads it without walking up the tree.
+  enum : std::uint8_t { kMatrixDirty = 1, kRotationDirty = 2, kScaleDirty = 4, kVersionDirty = 8, kAllDirty = 15 };
+
+  // The pose state comes first, laid out by cache line (the class is aligned to one): with
+  // 25 000 objects alive each pass over them misses the cache, so what setting a local
+  // rotation, invalidating and reading the version touch shares the first line with the
+  // vtable, the rest of the local pose and the children the second, the matrix the third.
+  GameObject* parent_ = nullptr;
+  std::uint64_t poseStamp_ = 0;
+  mutable std::uint64_t chainStamp_ = 0;
+  mutable std::uint8_t poseDirty_ = kAllDirty;
+  // Set when a child fills one of its caches: until then every child is wholly dirty and an
+  // invalidation need not look at them (parts that nothing reads, as drawn meshes headless).
+  mutable bool childCleaned_ = false;
+  Quat localRotation_{1, 0, 0, 0};
+  std::vector<GameObject*> children_;
+  Vec3 localPosition_{0.0f};
+  Vec3 localScale_{1.0f};
+  mutable Vec3 worldScale_{1.0f};
+  alignas(64) mutable Mat4 localToWorld_{1.0f};
+  mutable Quat worldRotation_{1, 0, 0, 0};
+
   World* world_;
   std::string name_;
   std::string tag_ = "Untagged";
@@ -141,24 +171,6 @@ class GameObject : public Object {
   bool persistent_ = false;
   bool inWorld_ = false;
   std::size_t worldIndex_ = 0;
-
-  GameObject* parent_ = nullptr;
-  std::vector<GameObject*> children_;
-  Vec3 localPosition_{0.0f};
-  Quat localRotation_{1, 0, 0, 0};
-  Vec3 localScale_{1.0f};
-  // World pose caches, each recomputed from the parent's on first use after a change. A
-  // dirty object's descendants are all dirty too (a child is only cleaned through its
-  // parent), so invalidating stops at a subtree that is already dirty.
-  // The newest stamp along the parent chain is cached the same way, so the physics sync
-  // reads it without walking up the tree.
-  enum : std::uint8_t { kMatrixDirty = 1, kRotationDirty = 2, kScaleDirty = 4, kVersionDirty = 8, kAllDirty = 15 };
-  mutable Mat4 localToWorld_{1.0f};
-  mutable Quat worldRotation_{1, 0, 0, 0};
-  mutable Vec3 worldScale_{1.0f};
-  mutable std::uint8_t poseDirty_ = kAllDirty;
-  std::uint64_t poseStamp_ = 0;
-  mutable std::uint64_t chainStamp_ = 0;
 
   std::vector<std::unique_ptr<Behaviour>> behaviours_;
 };
