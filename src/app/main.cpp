@@ -71,11 +71,9 @@ int main(int argc, char* argv[]) {
   }
   // Going to the background or being terminated commits the store at once.
   const engine::platform::StoreCommitWatch storeWatch(session.store());
-  if (!options->headless) app::prepareWindowed(*options);
+  // A windowed run starts the session itself, beside the opening of its window.
+  if (!options->headless) return app::runWindowed(session, *options);
+  if (options->screenshot) return fail("--screenshot needs the window: drop --headless", 2);
   if (!session.start(error)) return fail(error, 1);
-  if (options->headless) {
-    if (options->screenshot) return fail("--screenshot needs the window: drop --headless", 2);
-    return runHeadless(session, *options);
-  }
-  return app::runWindowed(session, *options);
+  return runHeadless(session, *options);
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <thread>
 
 #include "app/frame_pacer.h"
@@ -23,10 +24,26 @@ namespace app {
 void prepareWindowed(const Options&) {
   engine::render::SpriteAtlas::instance().startPainting();
   // The renderer's own font options (runWindowed makes it with the defaults).
-  engine::render::UiPainter::startPacking(engine::render::RendererOptions{}.fonts);
+  engine::render::UiPainter::startPacking(engine::render::RendererOptions{}.fonts, engine::render::kUiMipLevels);
 }
 
 int runWindowed(Session& session, const Options& o) {
+  // Loading the scenes needs no window, and opening the window (the GL driver's loading and
+  // its context) needs no scene: the two run side by side. Until the join nothing on this
+  // thread touches the world, and the start touches neither GL nor SDL's video. The sprite
+  // table is made and its painting started on the worker; the renderer waits for that and
+  // then only reads the table, as the start does.
+  std::string startError;
+  bool started = false;
+  std::promise<void> prepared;
+  std::thread starting([&] {
+    prepareWindowed(o);
+    prepared.set_value();
+    started = session.start(startError);
+  });
+  auto joinStart = [&] {
+    if (starting.joinable()) starting.join();
+  };
   engine::platform::WindowOptions wo;
   wo.width = o.windowWidth;
   wo.height = o.windowHeight;
@@ -39,12 +56,19 @@ int runWindowed(Session& session, const Options& o) {
   std::string error;
   auto window = engine::platform::Window::create(wo, &error);
   if (!window) {
+    joinStart();
     std::fprintf(stderr, "rotline: cannot open the game window: %s (try --headless)\n", error.c_str());
     return 1;
   }
+  prepared.get_future().wait();
   auto renderer = engine::render::Renderer::create({}, &error);
+  joinStart();
   if (!renderer) {
     std::fprintf(stderr, "rotline: cannot start the renderer: %s\n", error.c_str());
+    return 1;
+  }
+  if (!started) {
+    std::fprintf(stderr, "rotline: %s\n", startError.c_str());
     return 1;
   }
 
@@ -112,6 +136,8 @@ int runWindowed(Session& session, const Options& o) {
       return ok ? 0 : 1;
     }
     window->swap();
+    // scripts/startup-bench times the start by this line.
+    if (frame == 1) engine::log::info("app", "first frame shown");
     if (lastFrame >= 0 && frame >= lastFrame) break;
   }
   session.store().flush();

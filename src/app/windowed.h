@@ -6,11 +6,12 @@
 
 namespace app {
 
-// Runs until the window closes or the game quits; returns the process exit code.
 // Starts the work the window's first frame needs that needs no GL (painting the interface's
-// pictures) on worker threads, so that it runs beside the session's start and the opening
-// of the window. Call before Session::start.
+// pictures, packing the fonts) on worker threads.
 void prepareWindowed(const Options& options);
+// Starts the session (prepareWindowed, then Session::start) on a worker thread while this
+// thread opens the window and its renderer, then runs until the window closes or the game
+// quits; returns the process exit code. The session must not have been started.
 int runWindowed(Session& session, const Options& options);
 
 }  // namespace app

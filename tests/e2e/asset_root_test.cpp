@@ -158,8 +158,7 @@ TEST_F(Archive, TheMenuDrawsItsFirstFrameFromTheArchive) {
   app::Session session(*o);
   std::string error;
   ASSERT_TRUE(session.openStore(error)) << error;
-  ASSERT_TRUE(session.start(error)) << error;
-  const int code = app::runWindowed(session, *o);
+  const int code = app::runWindowed(session, *o);  // starts the session itself
   if (code != 0 && !fs::exists(out / "menu.png")) GTEST_SKIP() << "no window here";
   EXPECT_EQ(code, 0);
   EXPECT_GT(fs::file_size(out / "menu.png"), 0u);

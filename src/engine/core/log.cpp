@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace engine {
 namespace {
@@ -47,6 +48,9 @@ LogLevel minLevel() { return level(); }
 
 void write(LogLevel l, std::string_view tag, std::string_view message) {
   if (l < level()) return;
+  // A windowed start logs from two threads at once (the scenes and the window).
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
   if (sink()) {
     sink()(LogRecord{l, std::string(tag), std::string(message)});
     return;

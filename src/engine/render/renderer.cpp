@@ -141,61 +141,6 @@ float maxScale(const Mat4& m) {
       std::max({glm::dot(Vec3(m[0]), Vec3(m[0])), glm::dot(Vec3(m[1]), Vec3(m[1])), glm::dot(Vec3(m[2]), Vec3(m[2]))}));
 }
 
-// Interface pictures are drawn at most about four times smaller than painted.
-constexpr int kUiMipLevels = 2;
-
-// Rows [y0, y1) of the level below `src` (lw x lh, its first `rows` rows given, clear under
-// them), weighting colour by alpha so icon edges do not darken when shrunk.
-void halveRows(const std::uint8_t* src, int lw, int lh, int rows, int nw, std::uint8_t* out, int y0, int y1) {
-  static const std::uint8_t kClear[4] = {0, 0, 0, 0};
-  auto at = [&](int x, int y) { return y < rows ? src + (static_cast<std::size_t>(y) * lw + x) * 4 : kClear; };
-  for (int y = y0; y < y1; ++y)
-    for (int x = 0; x < nw; ++x) {
-      const int ya = std::min(y * 2, lh - 1), yb = std::min(y * 2 + 1, lh - 1);
-      const int xa = std::min(x * 2, lw - 1), xb = std::min(x * 2 + 1, lw - 1);
-      const std::uint8_t* q[4] = {at(xa, ya), at(xb, ya), at(xa, yb), at(xb, yb)};
-      std::uint8_t* o = out + (static_cast<std::size_t>(y) * nw + x) * 4;
-      const unsigned alpha = q[0][3] + q[1][3] + q[2][3] + q[3][3];
-      if (alpha == 0) continue;  // clear stays clear (most of the atlas)
-      o[3] = static_cast<std::uint8_t>((alpha + 2) / 4);
-      if (q[0][3] == q[1][3] && q[0][3] == q[2][3] && q[0][3] == q[3][3]) {
-        for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>((q[0][c] + q[1][c] + q[2][c] + q[3][c] + 2) / 4);
-        continue;
-      }
-      for (int c = 0; c < 3; ++c) {
-        const unsigned sum = q[0][c] * q[0][3] + q[1][c] * q[1][3] + q[2][c] * q[2][3] + q[3][c] * q[3][3];
-        o[c] = static_cast<std::uint8_t>((sum + alpha / 2) / alpha);
-      }
-    }
-}
-
-// Up to `count` mip levels below the atlas (width w, height h, of which the first `rows` rows
-// are in px and the rest clear), made by CPU rather than glGenerateMipmap, which costs a
-// software driver a tenth of a second. Each level is split into bands of rows painted side by
-// side; every pixel depends only on the level above, so the result does not depend on the
-// split.
-std::vector<std::vector<std::uint8_t>> uiMipLevels(const std::uint8_t* px, int w, int h, int rows, int count) {
-  std::vector<std::vector<std::uint8_t>> out;
-  const std::uint8_t* src = px;
-  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-  for (int lw = w, lh = h; static_cast<int>(out.size()) < count && (lw > 1 || lh > 1);) {
-    const int nw = std::max(1, lw / 2), nh = std::max(1, lh / 2);
-    std::vector<std::uint8_t> level(static_cast<std::size_t>(nw) * nh * 4, 0);
-    const int band = (nh + static_cast<int>(workers) - 1) / static_cast<int>(workers);
-    std::vector<std::thread> pool;
-    for (int y0 = band; y0 < nh; y0 += band)
-      pool.emplace_back(halveRows, src, lw, lh, rows, nw, level.data(), y0, std::min(nh, y0 + band));
-    halveRows(src, lw, lh, rows, nw, level.data(), 0, std::min(nh, band));
-    for (auto& t : pool) t.join();
-    out.push_back(std::move(level));
-    src = out.back().data();
-    lw = nw;
-    lh = nh;
-    rows = nh;
-  }
-  return out;
-}
-
 // Grows a dynamic buffer to fit and uploads, orphaning last frame's storage so the driver
 // need not wait for draws still reading it.
 void upload(GLenum target, GLuint buffer, std::size_t& capacity, const void* data, std::size_t bytes) {
@@ -511,15 +456,17 @@ bool Renderer::Impl::buildUi(std::string& error) {
   // start-up peak.
   glTexStorage2D(GL_TEXTURE_2D, kUiMipLevels + 1, GL_RGBA8, aw, th);
   // The level's pixels go to the driver (a copy of the whole atlas in a software driver)
-  // while the mip levels are made beside it; they are uploaded once both are done.
-  std::vector<std::vector<std::uint8_t>> mips;
-  std::thread making([&] { mips = uiMipLevels(px, aw, th, ah, kUiMipLevels); });
+  // while the mip levels are made beside it, unless they came made with the early packing;
+  // they are uploaded once both are done.
+  std::vector<std::vector<std::uint8_t>> mips = painter.takeMipLevels(kUiMipLevels, th);
+  std::thread making;
+  if (mips.empty()) making = std::thread([&] { mips = atlasMipLevels(px, aw, th, ah, kUiMipLevels); });
   glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, aw, ah, GL_RGBA, GL_UNSIGNED_BYTE, px);
   if (th > ah) {
     const std::vector<std::uint8_t> clear(static_cast<std::size_t>(aw) * (th - ah) * 4, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, ah, aw, th - ah, GL_RGBA, GL_UNSIGNED_BYTE, clear.data());
   }
-  making.join();
+  if (making.joinable()) making.join();
   int levels = 0;
   for (int lw = aw, lh = th; levels < static_cast<int>(mips.size()); ++levels) {
     lw = std::max(1, lw / 2);

@@ -32,6 +32,10 @@ class World;
 
 namespace engine::render {
 
+// Mip levels below the interface atlas: its pictures are drawn at most about four times
+// smaller than painted.
+inline constexpr int kUiMipLevels = 2;
+
 struct RendererOptions {
   UiFontOptions fonts;
   bool shadows = true;

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/render_scene.h"
+#include "engine/render/sprite_images.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
 
@@ -27,6 +28,8 @@ SpriteAtlas* g_atlas = nullptr;  // once instance() has built it
 Image paintOne(const SpriteInfo& s) {
   if (s.meshIcon) return {};
   if (s.image) return *s.image;
+  // Checked when it was defined, so it decodes here too (the same pixels every time).
+  if (s.encoded) return decodeImage(s.encoded->data(), s.encoded->size());
   SpriteCanvas canvas(s.width, s.height);
   if (s.paint) s.paint(canvas);
   return canvas.image();
@@ -69,9 +72,13 @@ SpriteAtlas::SpriteAtlas() {
   g_atlas = this;
 }
 
-SpriteAtlas::~SpriteAtlas() { joinPainting(); }
+SpriteAtlas::~SpriteAtlas() {
+  std::lock_guard lock(paintingMutex_);
+  joinPainting();
+}
 
 void SpriteAtlas::startPainting() {
+  std::lock_guard lock(paintingMutex_);
   if (painting_.joinable()) return;
   paintedVersion_ = version_;
   // The workers paint a copy of the table, so definitions made meanwhile do not race them
@@ -84,12 +91,16 @@ void SpriteAtlas::joinPainting() {
 }
 
 std::vector<Image> SpriteAtlas::paintAll() {
+  std::vector<Image> out = takePainting(version_);
+  if (out.size() != sprites_.size()) out = paintTable(sprites_);
+  return out;
+}
+
+std::vector<Image> SpriteAtlas::takePainting(int version) {
+  std::lock_guard lock(paintingMutex_);
   joinPainting();
   std::vector<Image> out;
-  if (paintedVersion_ == version_ && painted_.size() == sprites_.size())
-    out = std::move(painted_);
-  else
-    out = paintTable(sprites_);
+  if (paintedVersion_ == version) out = std::move(painted_);
   painted_.clear();
   paintedVersion_ = -1;
   return out;

@@ -6,6 +6,7 @@
 // named sprite is painted into a CPU image here; the UI renderer packs them with the font
 // glyphs into one texture, so a whole screen of icons and text is one draw call.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -61,8 +62,12 @@ struct SpriteInfo {
   std::function<void(SpriteCanvas&)> paint;
   // Set for pictures the renderer draws from meshes; paint is then unused.
   std::shared_ptr<const MeshIcon> meshIcon;
-  // Set for pictures read from files (sprite_images.h); paint is then unused.
+  // Set for pictures given as pixels; paint is then unused.
   std::shared_ptr<const Image> image;
+  // Set for pictures read from files (sprite_images.h): the file's bytes, decoded whenever
+  // the picture is painted, so that its pixels are held only until the atlas has copied
+  // them (a few KB of PNG instead of the picture's pixels for the whole run).
+  std::shared_ptr<const std::vector<std::uint8_t>> encoded;
 };
 
 class SpriteAtlas;
@@ -102,6 +107,11 @@ class SpriteAtlas {
   // the started painting's, waited for, when the table has not changed since; painted here
   // otherwise. The painters are pure, so both give the same pixels.
   std::vector<Image> paintAll();
+  // The started painting's pictures, waited for, when it was started on the table's version
+  // `version`; empty otherwise (none started, or started on another table). Reads nothing of
+  // the table itself, so it may be called on any thread (the early packing fills the atlas
+  // with them); paintAll paints afresh after.
+  std::vector<Image> takePainting(int version);
 
   ~SpriteAtlas();
 
@@ -110,6 +120,7 @@ class SpriteAtlas {
   void joinPainting();
   std::vector<SpriteInfo> sprites_;
   int version_ = 0;
+  std::mutex paintingMutex_;  // the painting's state below, taken from either thread
   std::thread painting_;
   std::vector<Image> painted_;
   int paintedVersion_ = -1;

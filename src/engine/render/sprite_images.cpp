@@ -1,6 +1,9 @@
 #include "engine/render/sprite_images.h"
 
+#include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <stb_image.h>
 
@@ -8,17 +11,33 @@
 
 namespace engine::render {
 
+namespace {
+// The file's bytes, or nothing with the reason.
+std::optional<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file, std::string* error) {
+  std::string why;
+  const auto read = readAssetAt(file.string(), &why);
+  if (!read) {
+    if (error) *error = why;
+    return std::nullopt;
+  }
+  return std::vector<std::uint8_t>(read->begin(), read->end());
+}
+}  // namespace
+
 Image readImageFile(const std::filesystem::path& file, std::string* error) {
+  const auto bytes = readBytes(file, error);
+  return bytes ? decodeImage(bytes->data(), bytes->size(), error) : Image{};
+}
+
+Image decodeImage(const std::uint8_t* bytes, std::size_t length, std::string* error) {
   auto fail = [&](const std::string& why) {
     if (error) *error = why;
     return Image{};
   };
-  std::string why;
-  const auto read = readAssetAt(file.string(), &why);
-  if (!read) return fail(why);
-  const auto* data = reinterpret_cast<const stbi_uc*>(read->data());
-  const int size = static_cast<int>(read->size());
-  if (size == 0) return fail("the file is empty");
+  if (length == 0) return fail("the file is empty");
+  if (length > static_cast<std::size_t>(std::numeric_limits<int>::max())) return fail("the file is too large");
+  const auto* data = reinterpret_cast<const stbi_uc*>(bytes);
+  const int size = static_cast<int>(length);
   int w = 0, h = 0, channels = 0;
   if (!stbi_info_from_memory(data, size, &w, &h, &channels))
     return fail(std::string("not a picture (") + stbi_failure_reason() + ")");
@@ -35,13 +54,15 @@ Image readImageFile(const std::filesystem::path& file, std::string* error) {
 }
 
 bool defineImageSprite(SpriteAtlas& atlas, std::string name, const std::filesystem::path& file, std::string* error) {
-  Image img = readImageFile(file, error);
+  auto bytes = readBytes(file, error);
+  if (!bytes) return false;
+  const Image img = decodeImage(bytes->data(), bytes->size(), error);
   if (img.rgba.empty()) return false;
   SpriteInfo info;
   info.name = std::move(name);
   info.width = img.width;
   info.height = img.height;
-  info.image = std::make_shared<const Image>(std::move(img));
+  info.encoded = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
   atlas.define(std::move(info));
   return true;
 }

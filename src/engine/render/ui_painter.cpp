@@ -35,6 +35,11 @@ struct UiPainter::Impl {
   UiFontOptions options;
   int spriteVersion = -1;
   bool built = false;
+  // Set when the painted pictures were copied in with the packing (then buildAtlas copies
+  // only mesh icons), with the mip levels made then.
+  bool filled = false;
+  std::vector<std::vector<std::uint8_t>> mips;
+  int mipHeight = 0;  // the padded height the mips were made for
   std::vector<std::string> warnings;
 
   ~Impl() {
@@ -51,6 +56,31 @@ struct UiPainter::Impl {
 };
 
 namespace {
+// Rows [y0, y1) of the level below `src` (lw x lh, its first `rows` rows given, clear under
+// them), weighting colour by alpha so icon edges do not darken when shrunk.
+void halveRows(const std::uint8_t* src, int lw, int lh, int rows, int nw, std::uint8_t* out, int y0, int y1) {
+  static const std::uint8_t kClear[4] = {0, 0, 0, 0};
+  auto at = [&](int x, int y) { return y < rows ? src + (static_cast<std::size_t>(y) * lw + x) * 4 : kClear; };
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < nw; ++x) {
+      const int ya = std::min(y * 2, lh - 1), yb = std::min(y * 2 + 1, lh - 1);
+      const int xa = std::min(x * 2, lw - 1), xb = std::min(x * 2 + 1, lw - 1);
+      const std::uint8_t* q[4] = {at(xa, ya), at(xb, ya), at(xa, yb), at(xb, yb)};
+      std::uint8_t* o = out + (static_cast<std::size_t>(y) * nw + x) * 4;
+      const unsigned alpha = q[0][3] + q[1][3] + q[2][3] + q[3][3];
+      if (alpha == 0) continue;  // clear stays clear (most of the atlas)
+      o[3] = static_cast<std::uint8_t>((alpha + 2) / 4);
+      if (q[0][3] == q[1][3] && q[0][3] == q[2][3] && q[0][3] == q[3][3]) {
+        for (int c = 0; c < 3; ++c) o[c] = static_cast<std::uint8_t>((q[0][c] + q[1][c] + q[2][c] + q[3][c] + 2) / 4);
+        continue;
+      }
+      for (int c = 0; c < 3; ++c) {
+        const unsigned sum = q[0][c] * q[0][3] + q[1][c] * q[1][3] + q[2][c] * q[2][3] + q[3][c] * q[3][3];
+        o[c] = static_cast<std::uint8_t>((sum + alpha / 2) / alpha);
+      }
+    }
+}
+
 // A font file through the asset reader; false with the reason when it is missing or too
 // short to be a font.
 bool readFont(const std::string& path, std::vector<char>& out, std::string& why) {
@@ -154,6 +184,30 @@ std::unique_ptr<UiPainter::Impl> packAtlas(const UiFontOptions& options, const s
   return impl;
 }
 
+// Copies a picture into its packed place; one of another size than its slot stays clear.
+void copyPicture(UiPainter::Impl& impl, const UiPainter::Impl::Slot& slot, const Image& img) {
+  if (img.width != slot.width || img.height != slot.height || img.rgba.empty()) return;
+  const ImFontAtlasCustomRect* r = impl.atlas->GetCustomRectByIndex(slot.rect);
+  for (int y = 0; y < img.height; ++y)
+    std::copy_n(img.rgba.data() + static_cast<std::size_t>(y) * img.width * 4, img.width * 4,
+                impl.pixels + (static_cast<std::size_t>(r->Y + y) * impl.width + r->X) * 4);
+}
+
+// The rest of an early packing: the started painting's pictures copied in, each let go once
+// copied, and the mip levels made. Nothing when the painting was started on another table.
+void fillEarly(UiPainter::Impl& impl, const std::vector<SpriteBox>& boxes, int mipLevels) {
+  std::vector<Image> images = SpriteAtlas::instance().takePainting(impl.spriteVersion);
+  if (images.size() != boxes.size()) return;
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    copyPicture(impl, impl.sprites[boxes[i].name], images[i]);
+    Image().rgba.swap(images[i].rgba);
+  }
+  impl.filled = true;
+  if (mipLevels <= 0) return;
+  impl.mipHeight = (impl.height + (1 << mipLevels) - 1) & ~((1 << mipLevels) - 1);
+  impl.mips = atlasMipLevels(impl.pixels, impl.width, impl.mipHeight, impl.height, mipLevels);
+}
+
 // The packing started early by startPacking, taken by the first buildAtlas.
 struct EarlyPacking {
   std::mutex mutex;
@@ -174,16 +228,48 @@ EarlyPacking& earlyPacking() {
 }
 }  // namespace
 
+std::vector<std::vector<std::uint8_t>> atlasMipLevels(const std::uint8_t* px, int w, int h, int rows, int count) {
+  std::vector<std::vector<std::uint8_t>> out;
+  const std::uint8_t* src = px;
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  for (int lw = w, lh = h; static_cast<int>(out.size()) < count && (lw > 1 || lh > 1);) {
+    const int nw = std::max(1, lw / 2), nh = std::max(1, lh / 2);
+    std::vector<std::uint8_t> level(static_cast<std::size_t>(nw) * nh * 4, 0);
+    const int band = (nh + static_cast<int>(workers) - 1) / static_cast<int>(workers);
+    std::vector<std::thread> pool;
+    for (int y0 = band; y0 < nh; y0 += band)
+      pool.emplace_back(halveRows, src, lw, lh, rows, nw, level.data(), y0, std::min(nh, y0 + band));
+    halveRows(src, lw, lh, rows, nw, level.data(), 0, std::min(nh, band));
+    for (auto& t : pool) t.join();
+    out.push_back(std::move(level));
+    src = out.back().data();
+    lw = nw;
+    lh = nh;
+    rows = nh;
+  }
+  return out;
+}
+
 UiPainter::UiPainter() : impl_(std::make_unique<Impl>()) {}
 UiPainter::~UiPainter() = default;
 
-void UiPainter::startPacking(const UiFontOptions& options) {
+void UiPainter::startPacking(const UiFontOptions& options, int mipLevels) {
   EarlyPacking& early = earlyPacking();
   std::lock_guard lock(early.mutex);
   if (early.thread.joinable() || early.result) return;
-  early.thread = std::thread([&early, options, boxes = spriteBoxes(), version = SpriteAtlas::instance().version()] {
-    early.result = packAtlas(options, boxes, version);
-  });
+  early.thread =
+      std::thread([&early, options, mipLevels, boxes = spriteBoxes(), version = SpriteAtlas::instance().version()] {
+        auto impl = packAtlas(options, boxes, version);
+        if (impl->built) fillEarly(*impl, boxes, mipLevels);
+        early.result = std::move(impl);
+      });
+}
+
+std::vector<std::vector<std::uint8_t>> UiPainter::takeMipLevels(int count, int paddedHeight) {
+  std::vector<std::vector<std::uint8_t>> out;
+  if (static_cast<int>(impl_->mips.size()) == count && impl_->mipHeight == paddedHeight) out = std::move(impl_->mips);
+  impl_->mips.clear();
+  return out;
 }
 
 bool UiPainter::buildAtlas(const UiFontOptions& options, std::string& error,
@@ -206,20 +292,22 @@ bool UiPainter::buildAtlas(const UiFontOptions& options, std::string& error,
   io.LogFilename = nullptr;
   ImFontAtlas& atlas = *impl_->atlas;
   // The pictures come painted on worker threads (started early by the program, or now), then
-  // are copied into the atlas here, each let go once copied.
+  // are copied into the atlas here, each let go once copied, unless the early packing has
+  // copied them in already: then only the mesh icons (drawn by the renderer) are left.
   const auto& table = spriteTable.sprites();
-  std::vector<Image> images = SpriteAtlas::instance().paintAll();
+  std::vector<Image> images;
+  if (!impl_->filled) images = SpriteAtlas::instance().paintAll();
   for (std::size_t i = 0; i < table.size(); ++i) {
     const SpriteInfo& s = table[i];
     Impl::Slot& slot = impl_->sprites[s.name];
     const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(slot.rect);
-    Image img = std::move(images[i]);
+    Image img = impl_->filled ? Image{} : std::move(images[i]);
     if (s.meshIcon && rendered)
-      if (auto it = rendered->find(s.name); it != rendered->end()) img = it->second;
-    if (img.width != s.width || img.height != s.height) img = Image{};
-    for (int y = 0; y < img.height; ++y)
-      std::copy_n(img.rgba.data() + static_cast<std::size_t>(y) * img.width * 4, img.width * 4,
-                  impl_->pixels + (static_cast<std::size_t>(r->Y + y) * impl_->width + r->X) * 4);
+      if (auto it = rendered->find(s.name); it != rendered->end()) {
+        img = it->second;
+        impl_->mips.clear();  // made without this picture
+      }
+    copyPicture(*impl_, slot, img);
     slot.uv0 = Vec2(static_cast<float>(r->X) / static_cast<float>(impl_->width),
                     static_cast<float>(r->Y) / static_cast<float>(impl_->height));
     slot.uv1 = Vec2(static_cast<float>(r->X + r->Width) / static_cast<float>(impl_->width),

@@ -3,6 +3,7 @@
 // size, clip rectangles and group alpha, all in screen pixels (origin top left, y down).
 // Backed by Dear ImGui's draw lists; everything a frame paints goes out in as few draw calls
 // as there are clip rectangles, because glyphs and sprites share one texture.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,13 @@ struct UiFontOptions {
   std::vector<float> sizes{15, 22, 32, 46, 66, 96};
 };
 
+// Up to `count` mip levels below an RGBA atlas (width w, height h, of which the first `rows`
+// rows are in px and the rest clear), each half the one above, colour weighted by alpha so
+// that edges do not darken. Made on the CPU (glGenerateMipmap costs a software driver a
+// tenth of a second) in bands of rows side by side; each pixel depends only on the level
+// above, so the result does not depend on the split.
+std::vector<std::vector<std::uint8_t>> atlasMipLevels(const std::uint8_t* px, int w, int h, int rows, int count);
+
 class UiPainter {
  public:
   UiPainter();
@@ -47,10 +55,18 @@ class UiPainter {
   bool buildAtlas(const UiFontOptions& options, std::string& error,
                   const std::unordered_map<std::string, Image>* rendered = nullptr);
   // Starts rasterising the fonts and packing them with the sprite table as it stands, on a
-  // worker thread, so a program can overlap it with opening its window. The next buildAtlas
-  // (of any painter) takes it when the options and the sprite table still match and packs
-  // afresh otherwise; the atlas is the same either way.
-  static void startPacking(const UiFontOptions& options);
+  // worker thread, so a program can overlap it with opening its window. When the sprite
+  // painting was started on the same table (SpriteAtlas::startPainting), the worker then
+  // waits for it, copies the pictures in and makes `mipLevels` mip levels below the atlas
+  // (atlasMipLevels, the atlas padded to a multiple of 2^mipLevels rows), so that none of
+  // that is left for the first frame. The next buildAtlas (of any painter) takes it when the
+  // options and the sprite table still match and packs afresh otherwise; the atlas is the
+  // same either way.
+  static void startPacking(const UiFontOptions& options, int mipLevels = 0);
+  // The mip levels made with the packing this painter took, when it made `count` levels of
+  // the atlas padded to `paddedHeight` rows and nothing was copied in after (a mesh icon's
+  // picture); empty otherwise, and after the first call.
+  std::vector<std::vector<std::uint8_t>> takeMipLevels(int count, int paddedHeight);
   // The packed atlas (RGBA8); the renderer uploads it.
   const unsigned char* atlasPixels(int& width, int& height) const;
   // Lets the CPU copy of the atlas go once it is uploaded (it would double the atlas's memory

@@ -1,5 +1,6 @@
 #include "engine/scene/data_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -189,7 +190,41 @@ bool isSafeAssetPath(std::string_view p) {
   return !p.empty() && p[0] != '/' && p.find("..") == std::string_view::npos && p.find('\\') == std::string_view::npos;
 }
 
+namespace {
+// The deepest nesting of lists and objects in a JSON text, strings and comments skipped as the
+// parser skips them; counting stops once past limit.
+int nestingDepth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\') ++i;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      while (i < text.size() && text[i] != '\n') ++i;
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const std::size_t end = text.find("*/", i + 2);
+      if (end == std::string_view::npos) break;
+      i = end + 1;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > limit) break;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+}  // namespace
+
 json parseDataText(std::string_view text, const std::string& file) {
+  // A well-formed file parses without keeping its place, which costs a string per key and most of
+  // the parse: only text that is too deep or does not parse is read again with it, for the
+  // message. Both read the same document.
+  if (nestingDepth(text, kMaxDataDepth) <= kMaxDataDepth) {
+    json doc = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
+    if (!doc.is_discarded()) return doc;
+  }
   ParsePosition at;
   // Keeps the position and refuses deep nesting before the parser descends into it.
   const json::parser_callback_t track = [&at](int, json::parse_event_t event, json& parsed) {

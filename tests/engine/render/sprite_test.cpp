@@ -209,6 +209,19 @@ TEST(UiPainter, AnEarlyPackingIsUsedOnlyWhileItStillFits) {
   EXPECT_EQ(w, w0);
   EXPECT_EQ(h, h0);
 
+  // Started beside the painting, the packing copies the pictures in and makes the mip levels
+  // itself: the same atlas, and the levels made from it at build time, handed over once.
+  SpriteAtlas::instance().startPainting();
+  UiPainter::startPacking(options, 2);
+  UiPainter filled;
+  ASSERT_TRUE(filled.buildAtlas(options, error)) << error;
+  EXPECT_EQ(atlasCopy(filled, w, h), reference) << "the same atlas, filled early";
+  const int padded = (h0 + 3) & ~3;
+  const auto levels = filled.takeMipLevels(2, padded);
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_TRUE(levels == engine::render::atlasMipLevels(reference.data(), w0, padded, h0, 2));
+  EXPECT_TRUE(filled.takeMipLevels(2, padded).empty());
+
   UiFontOptions other = options;
   other.sizes = {22, 46};
   UiPainter::startPacking(other);

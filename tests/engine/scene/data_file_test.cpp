@@ -50,6 +50,10 @@ TEST(DataFile, MalformedTextIsOneMessageWithFileAndPointer) {
        "nested deeper than 256"},
       {"objects nested too deep", nested(300, "{\"k\":", "}"), repeat("/k", engine::kMaxDataDepth),
        "nested deeper than 256"},
+      // Closing brackets in a comment or a string close nothing.
+      {"too deep, with closings in a comment and a string",
+       "[/* " + repeat("]", 20) + " */ \"" + repeat("]", 20) + "\", " + nested(engine::kMaxDataDepth, "[", "]") + "]",
+       "/1" + repeat("/0", engine::kMaxDataDepth - 1), "nested deeper than 256"},
       {"bad UTF-8 in a string", "{\"objects\": [{\"name\": \"Zomb\xff\xfe\"}]}", "/objects/0/name", "UTF-8"},
       {"bad UTF-8 in a key", "{\"a\": 1, \"n\xc3\x28me\": 2}", "", "UTF-8"},
       {"bad byte between values", "{\"a\": \xe2\x80\x8b 1}", "/a", "malformed JSON"},
@@ -80,10 +84,14 @@ TEST(DataFile, MalformedTextIsOneMessageWithFileAndPointer) {
 }
 
 TEST(DataFile, CommentsAndTheDeepestAllowedNestingRead) {
-  const json doc = engine::parseDataText(
-      "// a scene\n{\"a\": /* speed */ 2, \"b\": " + nested(engine::kMaxDataDepth - 1, "[", "]") + "}",
-      "scenes/x.json");
+  // Opening brackets in comments and strings (escaped quotes included) open nothing.
+  const std::string brackets = repeat("[{", 200);
+  const json doc =
+      engine::parseDataText("// a scene " + brackets + "\n{\"a\": /* speed " + brackets + " */ 2, \"s\": \"\\\"" +
+                                brackets + "\", \"b\": " + nested(engine::kMaxDataDepth - 1, "[", "]") + "}",
+                            "scenes/x.json");
   EXPECT_EQ(doc["a"], 2);
+  EXPECT_EQ(doc["s"], "\"" + brackets);
   const json* at = &doc["b"];
   int depth = 1;
   while (at->is_array()) at = &(*at)[0], ++depth;

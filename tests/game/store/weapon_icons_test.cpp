@@ -35,7 +35,10 @@ TEST(WeaponIcons, TheGamesIconsAreReadAndShownOnTheTiles) {
       SCOPED_TRACE(w.weaponName);
       const engine::render::SpriteInfo* icon = engine::render::SpriteAtlas::instance().find("icon_" + w.weaponName);
       ASSERT_NE(icon, nullptr) << "assets/" << game::weaponIconFile(w.weaponName) << " did not read";
-      EXPECT_NE(icon->image, nullptr);
+      // Painted from the file at its own size (the pixels are decoded again for the atlas).
+      const engine::render::Image painted = engine::render::SpriteAtlas::instance().paint(icon->name);
+      EXPECT_EQ(painted.width, icon->width);
+      EXPECT_EQ(painted.rgba.size(), static_cast<std::size_t>(icon->width) * icon->height * 4);
       EXPECT_EQ(game::weaponTileSprite(w), "icon_" + w.weaponName);
     }
 }
