@@ -57,16 +57,36 @@ class OpenAlBackend : public Backend {
     const ALuint s = sources_.at(static_cast<std::size_t>(voice));
     alSourceStop(s);
     alSourcei(s, AL_BUFFER, 0);
+    queued_[s] = 0;
     const ALuint buffer = bufferFor(clip);
     if (!buffer) return;
-    alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+    // Queued rather than attached, so that more clips can follow it (the music's sections).
+    alSourceQueueBuffers(s, 1, &buffer);
     apply(s, p);
     if (offsetSeconds > 0.0f && offsetSeconds < clip.length()) alSourcef(s, AL_SEC_OFFSET, offsetSeconds);
     alSourcePlay(s);
     check("starting a voice");
   }
 
-  void update(int voice, const VoiceParams& p) override { apply(sources_.at(static_cast<std::size_t>(voice)), p); }
+  void enqueue(int voice, const AudioClip& clip) override {
+    const ALuint s = sources_.at(static_cast<std::size_t>(voice));
+    unqueueProcessed(s);
+    const ALuint buffer = bufferFor(clip);
+    if (!buffer) return;
+    alSourceQueueBuffers(s, 1, &buffer);
+    ++queued_[s];
+    // A voice that ran dry before the clip came stops; it starts again on the new clip.
+    ALint state = 0;
+    alGetSourcei(s, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED) alSourcePlay(s);
+    check("queueing a clip");
+  }
+
+  void update(int voice, const VoiceParams& p) override {
+    const ALuint s = sources_.at(static_cast<std::size_t>(voice));
+    unqueueProcessed(s);
+    apply(s, p);
+  }
 
   void setPaused(int voice, bool paused) override {
     const ALuint s = sources_.at(static_cast<std::size_t>(voice));
@@ -120,6 +140,7 @@ class OpenAlBackend : public Backend {
     if (it == buffers_.end()) return;
     // A buffer still queued on a source cannot be deleted.
     for (ALuint s : sources_) {
+      unqueueProcessed(s);
       ALint b = 0;
       alGetSourcei(s, AL_BUFFER, &b);
       if (static_cast<ALuint>(b) == it->second) {
@@ -144,12 +165,25 @@ class OpenAlBackend : public Backend {
     r.playing = state == AL_PLAYING;
     r.paused = state == AL_PAUSED;
     r.loop = loop == AL_TRUE;
+    if (auto it = queued_.find(s); it != queued_.end()) r.queued = it->second;
     for (const auto& [id, b] : buffers_)
       if (static_cast<ALint>(b) == buffer) r.clip = id;
     return r;
   }
 
  private:
+  // Buffers a source has played through stay on its queue until taken off.
+  void unqueueProcessed(ALuint s) {
+    ALint type = 0, done = 0;
+    alGetSourcei(s, AL_SOURCE_TYPE, &type);
+    if (type != AL_STREAMING) return;
+    alGetSourcei(s, AL_BUFFERS_PROCESSED, &done);
+    while (done-- > 0) {
+      ALuint b = 0;
+      alSourceUnqueueBuffers(s, 1, &b);
+    }
+  }
+
   void apply(ALuint s, const VoiceParams& p) {
     alSourcef(s, AL_GAIN, p.gain);
     alSourcef(s, AL_PITCH, p.pitch);
@@ -188,6 +222,7 @@ class OpenAlBackend : public Backend {
   std::vector<ALuint> sources_;
   std::unordered_map<std::uint64_t, ALuint> buffers_;
   std::vector<ALuint> held_;
+  std::unordered_map<ALuint, int> queued_;
   std::unordered_map<std::string, bool> reported_;
   std::string deviceName_;
   PauseDeviceFn pauseDevice_ = nullptr;
