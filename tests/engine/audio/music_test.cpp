@@ -222,6 +222,8 @@ TEST_F(SmallMusic, TheMusicPlayerKeepsOneSectionQueuedAndFollowsItsArrangement) 
   clips.buildAll();
   engine::World world(1);
   auto* src = world.createObject("Music")->addComponent<engine::AudioSource>();
+  // Under ctest this is OpenAL's null output: its buffer queue must take every section.
+  engine::LogCapture log;
   audio::MusicPlayer player;
   player.start(*src, std::make_shared<audio::Arrangement>(*clips.arrangement("m")), 42);
   ASSERT_TRUE(src->isPlaying());
@@ -252,6 +254,7 @@ TEST_F(SmallMusic, TheMusicPlayerKeepsOneSectionQueuedAndFollowsItsArrangement) 
   player.stop();
   EXPECT_FALSE(src->isPlaying());
   EXPECT_EQ(src->queuedCount(), 0);
+  EXPECT_EQ(log.count(engine::LogLevel::Warning), 0) << log.records().back().message;
 }
 
 TEST_F(SmallMusic, MalformedMusicIsRefusedByNameAndPlaysNothing) {
