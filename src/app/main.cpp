@@ -12,6 +12,7 @@
 #include "app/options.h"
 #include "app/session.h"
 #include "app/windowed.h"
+#include "engine/audio/arrangement.h"
 #include "engine/audio/audio_clip.h"
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
@@ -57,6 +58,9 @@ int main(int argc, char* argv[]) {
     clips.loadFile();
     const int written = engine::audio::exportAllClips(*options->exportSounds);
     std::printf("wrote %d sounds to %s\n", written, options->exportSounds->c_str());
+    // Each piece of music as it plays through once, arranged from its sections.
+    for (const auto& m : engine::audio::exportMusic(*options->exportSounds))
+      std::printf("music %s: %.1f s, %zu sections\n", m.name.c_str(), m.seconds, m.sections.size());
     return written > 0 ? 0 : 1;
   }
 

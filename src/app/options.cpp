@@ -110,7 +110,9 @@ Runs the game. With no options it opens a window and starts at the first scene.
                         rewards read it), as round-trip ISO 8601 local time with its
                         offset, e.g. 2026-06-15T09:30:00.0000000+02:00; it runs on
                         from there
-  --export-sounds DIR   write every named sound as a WAV file and exit
+  --export-sounds DIR   write every named sound as a WAV file (the music's sections and
+                        the ambiences among them), then each piece of music arranged
+                        once through as <name>.wav with its length, and exit
   --soak-log FILE       write one JSON line per minute of game time to FILE: minute,
                         seconds, rss_kb (resident memory), objects (in the world),
                         store_bytes (prefs.db with -wal and -shm), kills and, in a session,

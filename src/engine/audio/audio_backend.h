@@ -33,6 +33,8 @@ struct VoiceReport {
   float gain = 0.0f;
   float pitch = 1.0f;
   bool loop = false;
+  // Clips handed to the voice after the one it started with.
+  int queued = 0;
 };
 
 class Backend {
@@ -43,6 +45,8 @@ class Backend {
   virtual bool isDevice() const = 0;
   virtual int voiceCount() const = 0;
   virtual void start(int voice, const AudioClip& clip, float offsetSeconds, const VoiceParams& params) = 0;
+  // Adds a clip behind what the voice plays, to follow it with no gap.
+  virtual void enqueue(int voice, const AudioClip& clip) = 0;
   virtual void update(int voice, const VoiceParams& params) = 0;
   virtual void setPaused(int voice, bool paused) = 0;
   virtual void stop(int voice) = 0;

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/arrangement.h"
 #include "engine/audio/mixer.h"
 #include "engine/audio/synth.h"
 #include "engine/audio/wav.h"
@@ -24,18 +25,23 @@ constexpr float kSilentSeconds = 0.25f;
 
 // ---- AudioClip ----
 
-AudioClip::AudioClip(std::string name, int sampleRate, std::vector<std::int16_t> samples)
-    : name_(std::move(name)), sampleRate_(sampleRate), samples_(std::move(samples)), id_(g_nextClipId++) {}
+AudioClip::AudioClip(std::string name, int sampleRate, std::vector<std::int16_t> samples, std::size_t bodyFrames)
+    : name_(std::move(name)),
+      sampleRate_(sampleRate),
+      samples_(std::move(samples)),
+      bodyFrames_(bodyFrames),
+      id_(g_nextClipId++) {}
 
 AudioClip::~AudioClip() { audio::detail::clipReleased(id_); }
 
-std::shared_ptr<AudioClip> AudioClip::fromFloat(std::string name, int sampleRate, std::span<const float> samples) {
+std::shared_ptr<AudioClip> AudioClip::fromFloat(std::string name, int sampleRate, std::span<const float> samples,
+                                                std::size_t bodyFrames) {
   std::vector<std::int16_t> pcm(samples.size());
   for (std::size_t i = 0; i < samples.size(); ++i) {
     const float v = std::isfinite(samples[i]) ? std::clamp(samples[i], -1.0f, 1.0f) : 0.0f;
     pcm[i] = static_cast<std::int16_t>(v * 32767.0f + (v >= 0.0f ? 0.5f : -0.5f));
   }
-  return std::make_shared<AudioClip>(std::move(name), sampleRate, std::move(pcm));
+  return std::make_shared<AudioClip>(std::move(name), sampleRate, std::move(pcm), bodyFrames);
 }
 
 std::shared_ptr<AudioClip> AudioClip::silent(std::string name, int sampleRate, float seconds) {
@@ -51,6 +57,7 @@ struct AudioClips::Entry {
   // Rendering runs once, on whichever thread comes first (a build's worker or a lookup); the
   // others wait for it and then see clip. error is logged on the main thread.
   std::once_flag rendered;
+  std::atomic<bool> ready{false};
   std::string error;
 };
 
@@ -75,7 +82,7 @@ int AudioClips::loadRecipes(const nlohmann::json& doc, const std::string& file) 
   std::vector<std::string> errors;
   audio::InstrumentLibrary instruments;
   for (auto it = doc.begin(); it != doc.end(); ++it)
-    if (it.key() != "sounds" && it.key() != "instruments") {
+    if (it.key() != "sounds" && it.key() != "instruments" && it.key() != "music") {
       log::error("audio", DataError(file, "/" + escapeJsonPointer(it.key()), "unknown field").what());
       ++failures;
     }
@@ -97,9 +104,34 @@ int AudioClips::loadRecipes(const nlohmann::json& doc, const std::string& file) 
       // The game goes on: the name still resolves, to silence.
       log::error("audio", "sound \"" + it.key() + "\" is silent: " + e.what());
       entry->clip = AudioClip::silent(it.key(), kSilentRate, kSilentSeconds);
+      entry->ready = true;
       ++failures;
     }
     entries_[it.key()] = std::move(entry);
+  }
+  if (auto music = doc.find("music"); music != doc.end()) {
+    if (!music->is_object()) {
+      log::error("audio", DataError(file, "/music", "expected an object of name: arrangement").what());
+      return failures + 1;
+    }
+    for (auto it = music->begin(); it != music->end(); ++it) {
+      try {
+        auto a = std::make_shared<audio::Arrangement>(
+            audio::parseArrangement(it.value(), file, "/music/" + escapeJsonPointer(it.key())));
+        a->name = it.key();
+        if (contains(it.key()))
+          throw DataError(file, "/music/" + escapeJsonPointer(it.key()), "a sound has this name too; rename one");
+        for (const std::string& s : a->sectionNames())
+          if (!contains(s))
+            throw DataError(file, "/music/" + escapeJsonPointer(it.key()), "no sound named \"" + s + "\"");
+        arrangements_[it.key()] = std::move(a);
+      } catch (const DataError& e) {
+        // No arrangement of that name: the music player plays nothing for it.
+        log::error("audio", "music \"" + it.key() + "\" is silent: " + e.what());
+        arrangements_.erase(it.key());
+        ++failures;
+      }
+    }
   }
   return failures;
 }
@@ -120,7 +152,7 @@ namespace {
 ClipPtr renderRecipe(const std::string& name, const audio::Recipe& recipe, std::string& error) {
   try {
     audio::Rendered r = audio::render(recipe);
-    return AudioClip::fromFloat(name, r.sampleRate, r.samples);
+    return AudioClip::fromFloat(name, r.sampleRate, r.samples, r.bodyFrames);
   } catch (const std::exception& ex) {
     error = "sound \"" + name + "\" is silent: " + ex.what();
     return AudioClip::silent(name, kSilentRate, kSilentSeconds);
@@ -130,9 +162,11 @@ ClipPtr renderRecipe(const std::string& name, const audio::Recipe& recipe, std::
 
 void AudioClips::renderEntry(const std::string& name, Entry& e) {
   std::call_once(e.rendered, [&] {
-    if (e.clip || !e.recipe) return;
-    e.clip = renderRecipe(name, *e.recipe, e.error);
-    e.recipe.reset();
+    if (!e.clip && e.recipe) {
+      e.clip = renderRecipe(name, *e.recipe, e.error);
+      e.recipe.reset();
+    }
+    e.ready = true;
   });
 }
 
@@ -208,6 +242,24 @@ ClipPtr AudioClips::find(std::string_view name) {
   return clipOf(it->first, *it->second);
 }
 
+ClipPtr AudioClips::findIfReady(std::string_view name) {
+  auto it = entries_.find(name);
+  if (builder_.joinable() && it != entries_.end() && !it->second->ready) return nullptr;
+  return find(name);
+}
+
+const audio::Arrangement* AudioClips::arrangement(std::string_view name) {
+  if (!defaultTried_) loadFile();
+  auto it = arrangements_.find(name);
+  return it == arrangements_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> AudioClips::arrangementNames() const {
+  std::vector<std::string> out;
+  for (const auto& [name, a] : arrangements_) out.push_back(name);
+  return out;
+}
+
 bool AudioClips::contains(std::string_view name) const { return entries_.find(name) != entries_.end(); }
 
 void AudioClips::add(ClipPtr clip) {
@@ -215,6 +267,7 @@ void AudioClips::add(ClipPtr clip) {
   waitForBuild();
   auto e = std::make_unique<Entry>();
   e->clip = clip;
+  e->ready = true;
   entries_[clip->name()] = std::move(e);
 }
 
@@ -227,6 +280,7 @@ std::vector<std::string> AudioClips::names() const {
 void AudioClips::clear() {
   waitForBuild();
   entries_.clear();
+  arrangements_.clear();
   missingLogged_.clear();
   defaultTried_ = false;
 }

@@ -15,14 +15,19 @@
 #include <nlohmann/json_fwd.hpp>
 
 namespace engine {
+namespace audio {
+struct Arrangement;
+}
 
 // Mono, 16-bit. Rates are what the synthesiser writes (22050 or 44100 Hz) or what a loaded
 // file had. Immutable once made, so voices can share it.
 class AudioClip {
  public:
-  AudioClip(std::string name, int sampleRate, std::vector<std::int16_t> samples);
+  // bodyFrames: for a section of a piece, where its bars end and its ring begins (0: no ring).
+  AudioClip(std::string name, int sampleRate, std::vector<std::int16_t> samples, std::size_t bodyFrames = 0);
   // Converts from floats in [-1, 1] (values beyond are clamped).
-  static std::shared_ptr<AudioClip> fromFloat(std::string name, int sampleRate, std::span<const float> samples);
+  static std::shared_ptr<AudioClip> fromFloat(std::string name, int sampleRate, std::span<const float> samples,
+                                              std::size_t bodyFrames = 0);
   static std::shared_ptr<AudioClip> silent(std::string name, int sampleRate, float seconds);
   ~AudioClip();
   AudioClip(const AudioClip&) = delete;
@@ -32,6 +37,8 @@ class AudioClip {
   int sampleRate() const { return sampleRate_; }
   const std::vector<std::int16_t>& samples() const { return samples_; }
   std::size_t frameCount() const { return samples_.size(); }
+  // A section's bars: what the next section follows on from (the whole clip for others).
+  std::size_t bodyFrames() const { return bodyFrames_ ? std::min(bodyFrames_, samples_.size()) : samples_.size(); }
   // Seconds at pitch 1.
   float length() const { return sampleRate_ > 0 ? static_cast<float>(samples_.size()) / sampleRate_ : 0.0f; }
   // Unique for the process: backends key their uploaded buffers on it.
@@ -41,6 +48,7 @@ class AudioClip {
   std::string name_;
   int sampleRate_;
   std::vector<std::int16_t> samples_;
+  std::size_t bodyFrames_ = 0;
   std::uint64_t id_;
 };
 
@@ -55,7 +63,8 @@ class AudioClips {
  public:
   static AudioClips& instance();
 
-  // Reads a sounds document ({"instruments": {...}, "sounds": {name: recipe}}) named file
+  // Reads a sounds document ({"instruments": {...}, "sounds": {name: recipe}, "music": {name:
+  // arrangement}}) named file
   // (for messages). Recipes of names already known replace them. Returns how many recipes
   // failed to validate.
   int loadRecipes(const nlohmann::json& doc, const std::string& file);
@@ -76,6 +85,14 @@ class AudioClips {
   // clip or recipe has the name. The first lookup loads data/sounds.json when nothing was
   // loaded yet, so scenes work without an explicit load.
   ClipPtr find(std::string_view name);
+  // The same without waiting: null while a build under way has not made the clip yet (the
+  // music asks each frame, so a piece starts once its first section is there and the first
+  // frame never waits for it).
+  ClipPtr findIfReady(std::string_view name);
+  // A piece of music arranged from sections (the "music" object of the sounds file), or null;
+  // like find(), the first lookup loads data/sounds.json when nothing was loaded yet.
+  const audio::Arrangement* arrangement(std::string_view name);
+  std::vector<std::string> arrangementNames() const;
   bool contains(std::string_view name) const;
   // Adds or replaces a clip made in code (tests, loaded files).
   void add(ClipPtr clip);
@@ -92,6 +109,7 @@ class AudioClips {
   static void renderEntry(const std::string& name, Entry& e);
   ClipPtr clipOf(const std::string& name, Entry& e);
   std::map<std::string, std::unique_ptr<Entry>, std::less<>> entries_;
+  std::map<std::string, std::shared_ptr<const audio::Arrangement>, std::less<>> arrangements_;
   std::thread builder_;
   double buildSeconds_ = 0.0;
   std::vector<std::string> missingLogged_;

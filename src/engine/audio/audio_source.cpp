@@ -46,21 +46,50 @@ void AudioSource::play() {
     log::debug("audio", "\"" + gameObject().name() + "\": play() on a source that is switched off");
     return;
   }
+  playClip(clip.empty() ? nullptr : AudioClips::instance().find(clip.name));
+}
+
+void AudioSource::playClip(ClipPtr c) {
+  if (!isActiveAndEnabled() || !system_) {
+    log::debug("audio", "\"" + gameObject().name() + "\": play() on a source that is switched off");
+    return;
+  }
   stopClip();
   currentName_ = clip.name;
-  current_ = clip.empty() ? nullptr : AudioClips::instance().find(clip.name);
+  current_ = std::move(c);
   if (!current_) return;
   playing_ = true;
   paused_ = false;
   position_ = 0.0;
   refreshSpatial();
   voice_ = Mixer::get().acquire(id(), 0, false, true);
-  if (voice_ >= 0) Mixer::get().backend().start(voice_, *current_, 0.0f, clipParams());
+  startVoice(0.0f);
+}
+
+void AudioSource::queue(ClipPtr c) {
+  if (!c) return;
+  if (!playing_ || !current_) {
+    playClip(std::move(c));
+    return;
+  }
+  queue_.push_back(c);
+  if (voice_ >= 0) {
+    Mixer::get().backend().enqueue(voice_, *c);
+    Mixer::get().backend().update(voice_, clipParams());
+  }
+}
+
+// Hands the device the clip from offsetSeconds and everything queued behind it.
+void AudioSource::startVoice(float offsetSeconds) {
+  if (voice_ < 0 || !current_) return;
+  Mixer::get().backend().start(voice_, *current_, offsetSeconds, clipParams());
+  for (const ClipPtr& q : queue_) Mixer::get().backend().enqueue(voice_, *q);
+  if (paused_) Mixer::get().backend().setPaused(voice_, true);
 }
 
 audio::VoiceParams AudioSource::clipParams() const {
   audio::VoiceParams p = params(1.0f);
-  p.loop = loop;
+  p.loop = loop && queue_.empty();
   return p;
 }
 
@@ -78,6 +107,7 @@ void AudioSource::stopClip() {
   playing_ = false;
   paused_ = false;
   position_ = 0.0;
+  queue_.clear();
 }
 
 void AudioSource::stopOneShot(std::size_t index) {
@@ -138,10 +168,7 @@ float AudioSource::time() const { return static_cast<float>(position_); }
 void AudioSource::setTime(float seconds) {
   if (!current_) return;
   position_ = std::clamp(static_cast<double>(seconds), 0.0, static_cast<double>(current_->length()));
-  if (playing_ && voice_ >= 0) {
-    Mixer::get().backend().start(voice_, *current_, static_cast<float>(position_), clipParams());
-    if (paused_) Mixer::get().backend().setPaused(voice_, true);
-  }
+  if (playing_) startVoice(static_cast<float>(position_));
 }
 
 void AudioSource::advance(double dt) {
@@ -152,6 +179,13 @@ void AudioSource::advance(double dt) {
       stopClip();
     } else {
       position_ += rate;
+      // On to the queued clips, carrying the time over: the device plays them end to end.
+      while (!queue_.empty() && position_ >= current_->length()) {
+        position_ -= current_->length();
+        finished_ = std::move(current_);
+        current_ = queue_.front();
+        queue_.erase(queue_.begin());
+      }
       const double len = current_->length();
       if (position_ >= len) {
         if (loop && len > 0.0)
@@ -193,10 +227,7 @@ void AudioSource::sync(const Vec3& listenerPos, const Quat& listenerRot) {
     if (voice_ < 0) {
       // Back from a full pool (or a reopened device): pick up where the clock is.
       voice_ = mixer.acquire(id(), 0, false, false);
-      if (voice_ >= 0) {
-        mixer.backend().start(voice_, *current_, static_cast<float>(position_), p);
-        if (paused_) mixer.backend().setPaused(voice_, true);
-      }
+      startVoice(static_cast<float>(position_));
     } else {
       mixer.backend().update(voice_, p);
     }

@@ -42,6 +42,14 @@ class AudioSource : public Behaviour {
   // --- control ---
   // Starts the clip from the start; what was playing (the clip, not the one-shots) is cut.
   void play();
+  // The same with a clip made in code (the music's joined sections) instead of the field's.
+  void playClip(ClipPtr clip);
+  // Plays clip right after the clip playing (and whatever was queued before it), sample for
+  // sample: the device is handed both at once. A source with a queue does not loop until the
+  // queue has played. Nothing playing: the clip starts now.
+  void queue(ClipPtr clip);
+  // Clips waiting behind the one playing.
+  int queuedCount() const { return static_cast<int>(queue_.size()); }
   // Stops the clip and every one-shot.
   void stop();
   void pause();
@@ -89,12 +97,17 @@ class AudioSource : public Behaviour {
   audio::VoiceParams params(float scale) const;
   audio::VoiceParams clipParams() const;
   void stopClip();
+  void startVoice(float offsetSeconds);
   void stopOneShot(std::size_t index);
   // The mixer took a voice back for someone else.
   void voiceTaken(int voice, std::uint32_t tag);
   float clampedPitch() const;
 
   ClipPtr current_;
+  std::vector<ClipPtr> queue_;
+  // The clip played through last, kept a little: the device may still be on its last samples
+  // when the frame clock has moved on, and its buffer goes with the clip.
+  ClipPtr finished_;
   std::string currentName_;
   bool playing_ = false;
   bool paused_ = false;

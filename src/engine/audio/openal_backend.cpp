@@ -4,6 +4,7 @@
 #include <AL/al.h>
 #include <AL/alc.h>
 
+#include <algorithm>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,7 @@ class OpenAlBackend : public Backend {
     }
     alDeleteSources(static_cast<ALsizei>(sources_.size()), sources_.data());
     for (auto& [id, buffer] : buffers_) alDeleteBuffers(1, &buffer);
+    for (ALuint b : doomed_) alDeleteBuffers(1, &b);
     alcMakeContextCurrent(nullptr);
     alcDestroyContext(context_);
     // Closing is what makes the wave writer finish its file header.
@@ -57,16 +59,36 @@ class OpenAlBackend : public Backend {
     const ALuint s = sources_.at(static_cast<std::size_t>(voice));
     alSourceStop(s);
     alSourcei(s, AL_BUFFER, 0);
+    queued_[s] = 0;
     const ALuint buffer = bufferFor(clip);
     if (!buffer) return;
-    alSourcei(s, AL_BUFFER, static_cast<ALint>(buffer));
+    // Queued rather than attached, so that more clips can follow it (the music's sections).
+    alSourceQueueBuffers(s, 1, &buffer);
     apply(s, p);
     if (offsetSeconds > 0.0f && offsetSeconds < clip.length()) alSourcef(s, AL_SEC_OFFSET, offsetSeconds);
     alSourcePlay(s);
     check("starting a voice");
   }
 
-  void update(int voice, const VoiceParams& p) override { apply(sources_.at(static_cast<std::size_t>(voice)), p); }
+  void enqueue(int voice, const AudioClip& clip) override {
+    const ALuint s = sources_.at(static_cast<std::size_t>(voice));
+    unqueueProcessed(s);
+    const ALuint buffer = bufferFor(clip);
+    if (!buffer) return;
+    alSourceQueueBuffers(s, 1, &buffer);
+    ++queued_[s];
+    // A voice that ran dry before the clip came stops; it starts again on the new clip.
+    ALint state = 0;
+    alGetSourcei(s, AL_SOURCE_STATE, &state);
+    if (state == AL_STOPPED) alSourcePlay(s);
+    check("queueing a clip");
+  }
+
+  void update(int voice, const VoiceParams& p) override {
+    const ALuint s = sources_.at(static_cast<std::size_t>(voice));
+    unqueueProcessed(s);
+    apply(s, p);
+  }
 
   void setPaused(int voice, bool paused) override {
     const ALuint s = sources_.at(static_cast<std::size_t>(voice));
@@ -80,6 +102,7 @@ class OpenAlBackend : public Backend {
     const ALuint s = sources_.at(static_cast<std::size_t>(voice));
     alSourceStop(s);
     alSourcei(s, AL_BUFFER, 0);
+    if (!doomed_.empty()) reapDoomed();
   }
 
   void setListenerGain(float gain) override {
@@ -118,18 +141,24 @@ class OpenAlBackend : public Backend {
   void releaseClip(std::uint64_t clipId) override {
     auto it = buffers_.find(clipId);
     if (it == buffers_.end()) return;
-    // A buffer still queued on a source cannot be deleted.
+    const ALuint buffer = it->second;
+    buffers_.erase(it);
+    // A buffer still queued on a source cannot be deleted. A voice that plays it alone stops;
+    // one that has it in a queue of sections (the device a little behind the frame clock)
+    // plays it on, and it is deleted once played through.
     for (ALuint s : sources_) {
-      ALint b = 0;
+      unqueueProcessed(s);
+      ALint b = 0, queued = 0;
       alGetSourcei(s, AL_BUFFER, &b);
-      if (static_cast<ALuint>(b) == it->second) {
+      alGetSourcei(s, AL_BUFFERS_QUEUED, &queued);
+      if (static_cast<ALuint>(b) == buffer && queued <= 1) {
         alSourceStop(s);
         alSourcei(s, AL_BUFFER, 0);
       }
     }
-    alDeleteBuffers(1, &it->second);
-    buffers_.erase(it);
     check("releasing a clip");
+    alDeleteBuffers(1, &buffer);
+    if (alGetError() != AL_NO_ERROR) doomed_.push_back(buffer);
   }
 
   VoiceReport report(int voice) const override {
@@ -144,12 +173,37 @@ class OpenAlBackend : public Backend {
     r.playing = state == AL_PLAYING;
     r.paused = state == AL_PAUSED;
     r.loop = loop == AL_TRUE;
+    if (auto it = queued_.find(s); it != queued_.end()) r.queued = it->second;
     for (const auto& [id, b] : buffers_)
       if (static_cast<ALint>(b) == buffer) r.clip = id;
     return r;
   }
 
  private:
+  // Buffers a source has played through stay on its queue until taken off.
+  void unqueueProcessed(ALuint s) {
+    ALint type = 0, done = 0;
+    alGetSourcei(s, AL_SOURCE_TYPE, &type);
+    if (type != AL_STREAMING) return;
+    alGetSourcei(s, AL_BUFFERS_PROCESSED, &done);
+    bool freed = false;
+    while (done-- > 0) {
+      ALuint b = 0;
+      alSourceUnqueueBuffers(s, 1, &b);
+      freed = freed || std::find(doomed_.begin(), doomed_.end(), b) != doomed_.end();
+    }
+    if (freed) reapDoomed();
+  }
+
+  // Released clips whose buffers were still queued: deletes those no queue holds now.
+  void reapDoomed() {
+    alGetError();
+    std::erase_if(doomed_, [](ALuint b) {
+      alDeleteBuffers(1, &b);
+      return alGetError() == AL_NO_ERROR;
+    });
+  }
+
   void apply(ALuint s, const VoiceParams& p) {
     alSourcef(s, AL_GAIN, p.gain);
     alSourcef(s, AL_PITCH, p.pitch);
@@ -188,6 +242,8 @@ class OpenAlBackend : public Backend {
   std::vector<ALuint> sources_;
   std::unordered_map<std::uint64_t, ALuint> buffers_;
   std::vector<ALuint> held_;
+  std::unordered_map<ALuint, int> queued_;
+  std::vector<ALuint> doomed_;
   std::unordered_map<std::string, bool> reported_;
   std::string deviceName_;
   PauseDeviceFn pauseDevice_ = nullptr;

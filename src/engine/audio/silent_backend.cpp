@@ -18,6 +18,7 @@ class SilentBackend : public Backend {
     VoiceReport& v = voices_.at(static_cast<std::size_t>(voice));
     v = {true, false, clip.id(), p.gain, p.pitch, p.loop};
   }
+  void enqueue(int voice, const AudioClip&) override { ++voices_.at(static_cast<std::size_t>(voice)).queued; }
   void update(int voice, const VoiceParams& p) override {
     VoiceReport& v = voices_.at(static_cast<std::size_t>(voice));
     v.gain = p.gain;

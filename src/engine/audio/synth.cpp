@@ -87,6 +87,11 @@ struct Sequence {
   int bars = 4, beatsPerBar = 4, stepsPerBeat = 4;
   float swing = 0.0f;
   bool loop = true;
+  // A section of a longer piece: its bars, then whatever rings on, which the music player
+  // lays over the start of the section that follows. Kept at its own level (gain), not
+  // normalised, so that sections played side by side match.
+  bool section = false;
+  float gain = 1.0f;
   std::vector<Track> tracks;
   std::vector<Fx> fx;
   int totalSteps() const { return bars * beatsPerBar * stepsPerBeat; }
@@ -557,7 +562,11 @@ std::unique_ptr<Sequence> readSequence(Reader r, const InstrumentLibrary& shared
   seq->beatsPerBar = r.integer("beatsPerBar", 4, 1, 16);
   seq->stepsPerBeat = r.integer("stepsPerBeat", 4, 1, 16);
   seq->swing = r.number("swing", 0, 0, 0.5f);
-  seq->loop = r.flag("loop", true);
+  seq->section = r.flag("section", false);
+  if (seq->section && r.has("loop")) r.fail("loop", "a section does not loop on its own (the music player joins it)");
+  seq->loop = r.flag("loop", !seq->section);
+  if (r.has("gain") && !seq->section) r.fail("gain", "only a section has a fixed gain (other clips are normalised)");
+  seq->gain = r.number("gain", 1, 0, 16);
   if (seq->totalSteps() * seq->stepSeconds() > 60.0) r.fail("bars", "sequence longer than 60 seconds");
   std::map<std::string, std::shared_ptr<const Patch>> local;
   if (r.has("instruments")) {
@@ -611,6 +620,10 @@ std::shared_ptr<const Recipe> parseRecipe(const nlohmann::json& j, const std::st
     if (r.has("loop")) r.fail("loop", "set loop inside the sequence");
     recipe->sequence = readSequence(r.child("sequence"), shared);
     recipe->loop = recipe->sequence->loop;
+    if (recipe->sequence->section) {
+      if (r.has("peak")) r.fail("peak", "a section keeps the level of its sequence's gain; peak does not apply");
+      recipe->normalise = false;
+    }
   }
   r.finish();
   return recipe;
@@ -1326,6 +1339,11 @@ Rendered render(const Recipe& recipe) {
 
   if (recipe.sequence) {
     out.samples = renderSequence(*recipe.sequence, rate);
+    if (recipe.sequence->section) {
+      const Sequence& q = *recipe.sequence;
+      out.bodyFrames = static_cast<std::size_t>(std::lround(q.totalSteps() * q.stepSeconds() * rate));
+      for (float& v : out.samples) v *= q.gain;
+    }
   } else if (recipe.loop) {
     const auto len = static_cast<std::size_t>(std::lround(recipe.length * rate));
     const auto fade = static_cast<std::size_t>(std::lround(recipe.crossfade * rate));
@@ -1354,11 +1372,23 @@ Rendered render(const Recipe& recipe) {
   if (!recipe.loop) {
     trimSilentEnd(out.samples);
     if (recipe.length > 0) out.samples.resize(static_cast<std::size_t>(std::lround(recipe.length * rate)), 0.0f);
+    // A section's bars stay whole however quiet their end is; its ring is kept to two
+    // seconds (faded over its last quarter), which is all that is heard over the next bars.
+    if (out.samples.size() < out.bodyFrames) out.samples.resize(out.bodyFrames, 0.0f);
+    const auto maxRing = static_cast<std::size_t>(2 * rate);
+    if (recipe.sequence && recipe.sequence->section && out.samples.size() > out.bodyFrames + maxRing) {
+      out.samples.resize(out.bodyFrames + maxRing);
+      const std::size_t fade = maxRing / 4;
+      for (std::size_t i = 0; i < fade; ++i)
+        out.samples[out.samples.size() - 1 - i] *= static_cast<float>(i) / static_cast<float>(fade);
+    }
   }
   removeDc(out.samples, recipe.loop);
   if (!recipe.loop) {
-    // A short fade at the very end: a cut-off tail would click.
-    const std::size_t fade = std::min<std::size_t>(out.samples.size(), static_cast<std::size_t>(rate / 250));
+    // A short fade at the very end: a cut-off tail would click. A section fades only its
+    // ring, never its bars, whose last sample meets the next section.
+    const std::size_t room = out.samples.size() - std::min(out.bodyFrames, out.samples.size());
+    const std::size_t fade = std::min<std::size_t>(room, static_cast<std::size_t>(rate / 250));
     for (std::size_t i = 0; i < fade; ++i) out.samples[out.samples.size() - 1 - i] *= static_cast<float>(i) / fade;
   }
   if (recipe.normalise) normalise(out.samples, recipe.peak);

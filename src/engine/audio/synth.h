@@ -27,7 +27,9 @@
 //        "tokenSteps": 1, "barMask": "xx.x", "humanize": 0..1, "fx": [...],
 //        "steps": "x..oX..." (drums) | "notes": "A2 - . C3+E3*0.7" | "chords": "Am - F E7",
 //        "note": "C2" (drum pitch), "octave": 3, "arp": "up|down|updown", "arpSteps": 2,
-//        "arpOctaves": 1}], "fx": [...]}}
+//        "arpOctaves": 1}], "fx": [...], "section": false, "gain": 1}}
+//   ("section": true makes one section of a piece: its bars plus what rings after, at the
+//    fixed "gain" instead of normalised, for the music player to join to its neighbours)
 //   or {"file": "sounds/x.wav"} for a recorded clip under the asset root.
 #include <memory>
 #include <string>
@@ -56,6 +58,8 @@ struct Rendered {
   int sampleRate = 44100;
   std::vector<float> samples;  // mono, peak at the recipe's "peak"
   bool loop = false;
+  // A section's bars (the rest is its ring); 0 for every other clip.
+  std::size_t bodyFrames = 0;
 };
 
 // A rough relative build cost (samples to make), so the longest recipes can start first.

@@ -18,6 +18,11 @@ ROTLINE_BEHAVIOUR(SoundManager) {
   t.method("StopBGMusic", &SoundManager::StopBGMusic);
 }
 
+ROTLINE_BEHAVIOUR(Ambience) {
+  t.field("clip", &Ambience::clip);
+  t.field("volume", &Ambience::volume).range(0, 1);
+}
+
 ROTLINE_BEHAVIOUR(DisableObject) {
   t.field("time", &DisableObject::time).range(0, 3600);
   t.method("off", &DisableObject::off);
@@ -39,6 +44,8 @@ void SoundManager::awake() {
 
 void SoundManager::start() { PlayBGMusic(); }
 
+void SoundManager::update() { music_.update(); }
+
 engine::AudioSource* SoundManager::channel(std::size_t i) {
   engine::AudioSource* s = i < sources.size() ? sources[i].get() : nullptr;
   if (!s && !warned_) {
@@ -54,7 +61,16 @@ void SoundManager::PlayBGMusic() {
   const int index = random().range(0, 2);
   engine::AudioSource* music = channel(0);
   if (!music || static_cast<int>(sounds.size()) <= index) return;
-  music->setClip(sounds[static_cast<std::size_t>(index)]);
+  const engine::AssetRef& track = sounds[static_cast<std::size_t>(index)];
+  music_.stop();
+  if (const engine::audio::Arrangement* piece = engine::AudioClips::instance().arrangement(track.name)) {
+    // The world's draws stay as they were: the arrangement's seed comes from the run's seed.
+    const std::uint64_t seed = random().seed() * 1000003u + musicStarts_++;
+    music->stop();
+    music_.start(*music, std::make_shared<engine::audio::Arrangement>(*piece), seed);
+    return;
+  }
+  music->setClip(track);
   music->loop = true;
   music->play();
 }
@@ -75,7 +91,38 @@ void SoundManager::StopSound() {
 }
 
 void SoundManager::StopBGMusic() {
+  music_.stop();
   if (engine::AudioSource* music = channel(0)) music->stop();
+}
+
+void Ambience::awake() {
+  engine::AudioSource* s = gameObject().getComponent<engine::AudioSource>();
+  if (!s) s = gameObject().addComponent<engine::AudioSource>();
+  source_ = s;
+}
+
+void Ambience::onEnable() { wanted_ = SoundManager::soundOn() && !clip.empty(); }
+
+void Ambience::onDisable() {
+  wanted_ = false;
+  if (engine::AudioSource* s = source_.get()) s->stop();
+}
+
+void Ambience::update() {
+  engine::AudioSource* s = source_.get();
+  if (!s || !wanted_) return;
+  if (!s->isPlaying() && !s->isPaused()) {
+    // Started here rather than at enable: the source may be enabled after this behaviour.
+    s->setClip(clip);
+    s->loop = true;
+    s->volume = volume;
+    s->play();
+    // A clip that does not resolve is logged by the lookup; stay quiet after that.
+    if (!s->isPlaying()) wanted_ = false;
+  }
+  const bool frozen = world().time().timeScale <= 0.0f;
+  if (frozen && s->isPlaying()) s->pause();
+  if (!frozen && s->isPaused()) s->unPause();
 }
 
 void DisableObject::onEnable() {

@@ -2,9 +2,15 @@
 // The session's sound service: a music channel and an effects channel (the first two audio
 // sources on its object) and the clips the session plays. Every start of music or of an
 // effect is gated by the "Sound" setting (0 or absent means on); the global listener volume
-// mutes everything else.
+// mutes everything else. A music track that names an arrangement (the "music" of the sounds
+// file) is played section after section by a music player; any other clip loops.
+//
+// Ambience: each arena's root carries an Ambience, a quiet loop (wind, crickets, a buzzing
+// light) that plays while the arena is shown and holds while the game is frozen.
+#include <cstdint>
 #include <vector>
 
+#include "engine/audio/arrangement.h"
 #include "engine/audio/audio_source.h"
 #include "engine/scene/behaviour.h"
 #include "engine/scene/field_traits.h"
@@ -27,6 +33,7 @@ class SoundManager : public engine::Behaviour {
 
   void awake() override;
   void start() override;
+  void update() override;
 
   void PlayBGMusic();
   void PlaySound(const engine::AssetRef& clip, bool loop, float vol);
@@ -35,10 +42,33 @@ class SoundManager : public engine::Behaviour {
 
   // The "Sound" setting reads on (0 or absent).
   static bool soundOn();
+  // The arranged music now playing (tests, diagnostics); inactive for a looped clip.
+  const engine::audio::MusicPlayer& musicPlayer() const { return music_; }
 
  private:
   engine::AudioSource* channel(std::size_t i);
+  engine::audio::MusicPlayer music_;
   bool warned_ = false;
+  // Music starts of the process: each start arranges its piece afresh.
+  static inline std::uint64_t musicStarts_ = 0;
+};
+
+// A quiet loop for its arena, on an audio source of its object (made if missing). It plays
+// while the object is active (the arena is shown) and the "Sound" setting is on, and holds
+// while the time scale is 0 (paused or frozen behind a panel).
+class Ambience : public engine::Behaviour {
+ public:
+  engine::AssetRef clip;
+  float volume = 0.2f;
+
+  void awake() override;
+  void onEnable() override;
+  void onDisable() override;
+  void update() override;
+
+ private:
+  engine::Handle<engine::AudioSource> source_;
+  bool wanted_ = false;
 };
 
 // Switches its object off `time` seconds after each enable, stopping the current effect.

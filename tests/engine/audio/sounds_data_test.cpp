@@ -23,8 +23,21 @@ struct Expected {
 };
 // Every sound the game names, with the length it may have.
 constexpr Expected kSounds[] = {
-    {"music_a", 8, 16.01f},
-    {"music_b", 8, 16.01f},
+    {"music_play_intro", 8, 10.01f},
+    {"music_play_verse", 8, 10.01f},
+    {"music_play_verse_lead", 8, 10.01f},
+    {"music_play_chorus", 8, 10.01f},
+    {"music_play_chorus_drive", 8, 10.01f},
+    {"music_play_break", 8, 10.01f},
+    {"music_play_turn", 8, 10.01f},
+    {"music_menu_intro", 11, 13.5f},
+    {"music_menu_a", 11, 13.5f},
+    {"music_menu_b", 11, 13.5f},
+    {"music_menu_c", 11, 13.5f},
+    {"ambience_farmyard", 8, 16},
+    {"ambience_town_street", 8, 16},
+    {"ambience_petrol_station", 8, 16},
+    {"ambience_bonus_road", 8, 16},
     {"jingle_stage_complete", 1.5f, 8},
     {"jingle_mission_failed", 1.5f, 8},
     {"wave_warning", 2, 8},
@@ -178,8 +191,8 @@ TEST_F(GameSounds, SoundsHaveTheirCharacter) {
 }
 
 TEST_F(GameSounds, LoopsComeRoundWithoutAClick) {
-  for (const char* name : {"music_a", "music_b", "wave_warning", "minigun_spin", "chainsaw_idle", "chainsaw_cut",
-                           "flame_loop", "fire_burn"}) {
+  for (const char* name :
+       {"wave_warning", "minigun_spin", "chainsaw_idle", "chainsaw_cut", "flame_loop", "fire_burn"}) {
     SCOPED_TRACE(name);
     const auto& s = AudioClips::instance().find(name)->samples();
     std::vector<int> steps;
@@ -188,15 +201,29 @@ TEST_F(GameSounds, LoopsComeRoundWithoutAClick) {
     const int seam = std::abs(s.front() - s.back());
     EXPECT_LE(seam, steps[steps.size() * 99 / 100]);
   }
-  // The two music loops are different pieces.
-  EXPECT_NE(AudioClips::instance().find("music_a")->length(), AudioClips::instance().find("music_b")->length());
+  // The ambiences are beds of noise, whose slopes are steep here and there anyway: their
+  // seam must be a step the bed takes (within its steepest thousandth) and no steeper than
+  // the steps beside it, which a click would tower over.
+  for (const char* name :
+       {"ambience_farmyard", "ambience_town_street", "ambience_petrol_station", "ambience_bonus_road"}) {
+    SCOPED_TRACE(name);
+    const auto& s = AudioClips::instance().find(name)->samples();
+    std::vector<int> steps;
+    for (std::size_t i = 1; i < s.size(); ++i) steps.push_back(std::abs(s[i] - s[i - 1]));
+    int beside = 0;
+    for (std::size_t k = 0; k < 3; ++k) beside = std::max({beside, steps[k], steps[steps.size() - 1 - k]});
+    std::sort(steps.begin(), steps.end());
+    const int seam = std::abs(s.front() - s.back());
+    EXPECT_LE(seam, steps[steps.size() * 999 / 1000]);
+    EXPECT_LE(seam, 2 * beside);
+  }
 }
 
 TEST_F(GameSounds, ExportWritesEveryClipAsAWavFile) {
   testing_support::TempDir dir;
   const int written = engine::audio::exportAllClips(dir / "sounds");
   EXPECT_EQ(written, static_cast<int>(AudioClips::instance().names().size()));
-  for (const char* name : {"shot_pistol", "music_b", "button_click"}) {
+  for (const char* name : {"shot_pistol", "music_play_break", "ambience_farmyard", "button_click"}) {
     SCOPED_TRACE(name);
     std::string error;
     const auto wav = engine::audio::readWav(dir / "sounds" / (std::string(name) + ".wav"), &error);
