@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <glm/geometric.hpp>
+#include <utility>
 
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -77,10 +78,16 @@ constexpr float kChargeBeat = 3.5f;
 // A target out of sight this long is gone after (one held up behind a prop would keep the
 // wave from ending).
 constexpr float kHuntAfter = 3.0f;
-// Shopping: a visit gives up after this many taps; player upgrades take at most this share
-// of the cash left after the Arsenal, so the next gun stays within reach.
+// Shopping: a visit gives up after this many taps; a player upgrade is bought only when its
+// price is at most this share of the cash, so the next gun stays within reach.
 constexpr int kShopTapLimit = 40;
 constexpr float kUpgradeShare = 0.25f;
+// The player upgrades that reach play, by the panel's index, with the names purchases carry.
+constexpr std::pair<int, const char*> kPlayerUpgrades[] = {{game::UpgradesPanel::kHealthUpgrade, "health"},
+                                                           {4, "invincibility"},
+                                                           {game::UpgradesPanel::kShieldUpgrade, "shields"},
+                                                           {6, "ammunition"},
+                                                           {7, "vest"}};
 constexpr int kPurchasePatience = 30;  // frames for a tap's price to leave the balance
 constexpr int kDragSteps = 8;
 constexpr int kFirearmClip = 20;
@@ -241,7 +248,32 @@ std::optional<WeaponOffer> bestWeaponOffer(const std::vector<WeaponView>& weapon
   return best;
 }
 
-Autoplay::Autoplay(engine::World& world, std::uint64_t seed) : world_(world), random_(seed ^ 0x5eedb07ULL) {}
+bool chargeWorthSettingOff(const engine::Vec3& player, const engine::Vec3& charge, float blastRadius,
+                           const std::vector<engine::Vec3>& zombies) {
+  if (glm::length(flat(player - charge)) < blastRadius + kChargeMargin) return false;
+  int near = 0;
+  for (const engine::Vec3& z : zombies)
+    if (glm::length(flat(z - charge)) < blastRadius) ++near;
+  return near >= kChargeGroup;
+}
+
+bool grenadeWorthThrowing(float targetDistance, bool targetVisible, const engine::Vec3& target,
+                          const std::vector<engine::Vec3>& zombies) {
+  if (!targetVisible || targetDistance < kThrowMin || targetDistance > kThrowMax) return false;
+  int group = 0;
+  for (const engine::Vec3& z : zombies)
+    if (glm::length(flat(z - target)) < kGroupRadius) ++group;
+  return group >= kGroupSize;
+}
+
+Footing footing(bool pushed, bool cannotShoot, bool haveTarget, float targetUnseenFor) {
+  if (pushed) return Footing::Retreat;
+  if (!cannotShoot && haveTarget && targetUnseenFor > kHuntAfter) return Footing::Hunt;
+  return Footing::Strafe;
+}
+
+Autoplay::Autoplay(engine::World& world, std::uint64_t seed)
+    : world_(world), random_(seed ^ 0x5eedb07ULL), handsRandom_(seed ^ 0x4a4d5e11ULL) {}
 
 void Autoplay::reset() {
   target_ = {};
@@ -322,6 +354,7 @@ void Autoplay::contribute(engine::InputFrame& frame) {
   if (haveTarget && target_.get() != t.zombie.get()) {
     target_ = t.zombie;
     aimHead_ = random_.value() < kHeadChance;
+    if (policy_.humanHands) startTracking(*t.zombie.get());
   } else if (!haveTarget) {
     target_ = {};
   }
@@ -348,9 +381,17 @@ void Autoplay::contribute(engine::InputFrame& frame) {
   engine::Vec3 wanted = flat(view);
   if (haveTarget) {
     const bool head = t.headInSight && (aimHead_ || !t.chestInSight);
-    wanted = (head ? t.head : t.chest) - muzzle;
+    const engine::Vec3 point = head ? t.head : t.chest;
+    wanted = policy_.humanHands ? handsAim(*t.zombie.get(), point, muzzle, dt) : point - muzzle;
   }
-  const LookStep step = lookStep(view, wanted, dt, aim_);
+  const AimTuning tuning = policy_.humanHands ? AimTuning{aim_.maxTurnDegPerSecond, hands_.settleSeconds} : aim_;
+  LookStep step = lookStep(view, wanted, dt, tuning);
+  // A new target takes a moment to see: the view holds meanwhile.
+  const bool reacting = policy_.humanHands && reactLeft_ > 0.0f;
+  if (reacting) {
+    reactLeft_ -= dt;
+    step = {};
+  }
   const game::playerrotate* yawLook = me.yawLook;
   const game::camerarotate* pitchLook = me.pitchLook;
   const float yawSens = yawLook ? (aim ? yawLook->aimSens : yawLook->normalSens) : 0.0f;
@@ -363,8 +404,15 @@ void Autoplay::contribute(engine::InputFrame& frame) {
   const engine::Vec3 shotAlong = firer ? firer->gameObject().forward() : view;
   engine::RaycastHit hit;
   const float reach = aim ? kAimedFireRange : kHipFireRange;
-  if (engine::physics(world_).raycast(muzzle, shotAlong, reach, hit) && liveZombieAt(hit.gameObject))
+  if (policy_.humanHands) {
+    // A person fires once the crosshair looks on the target, wherever the shot then goes.
+    if (haveTarget && t.visible && !reacting && t.distance <= reach && glm::length(wanted) > 1e-4f &&
+        glm::dot(glm::normalize(shotAlong), glm::normalize(wanted)) >=
+            std::cos(hands_.fireToleranceDeg * engine::kDegToRad))
+      frame.holdButton(engine::Button::Fire1);
+  } else if (engine::physics(world_).raycast(muzzle, shotAlong, reach, hit) && liveZombieAt(hit.gameObject)) {
     frame.holdButton(engine::Button::Fire1);
+  }
 
   manageWeapon(frame, player, nearestThreat_ < kQuietDistance, dt);
   if (const game::weaponselector* inventory = player.getComponent<game::weaponselector>())
@@ -372,6 +420,47 @@ void Autoplay::contribute(engine::InputFrame& frame) {
   setOffCharge(frame, player.position());
   raiseShield(frame, *pc);
   move(frame, player, view, dt);
+}
+
+void Autoplay::startTracking(const engine::GameObject& zombie) {
+  reactLeft_ = handsRandom_.range(hands_.reactMin, hands_.reactMax);
+  const float error = handsRandom_.range(hands_.errorMinDeg, hands_.errorMaxDeg);
+  const float way = handsRandom_.range(0.0f, 360.0f) * engine::kDegToRad;
+  // Sideways errors are the larger: the view sweeps across to a target more than up to it.
+  errorYaw_ = error * std::cos(way);
+  errorPitch_ = 0.6f * error * std::sin(way);
+  lag_ = handsRandom_.range(hands_.lagMin, hands_.lagMax);
+  trackedAt_ = zombie.position();
+  trackedVelocity_ = engine::Vec3(0.0f);
+}
+
+engine::Vec3 Autoplay::handsAim(const engine::GameObject& zombie, const engine::Vec3& point, const engine::Vec3& from,
+                                float dt) {
+  const engine::Vec3 at = zombie.position();
+  // The motion as an eye follows it: smoothed over a few frames.
+  trackedVelocity_ += ((at - trackedAt_) / dt - trackedVelocity_) * (1.0f - std::exp(-dt / 0.15f));
+  trackedAt_ = at;
+  const float shrink = std::exp(-dt / std::max(hands_.errorSettle, 1e-3f));
+  errorYaw_ *= shrink;
+  errorPitch_ *= shrink;
+  wobbleFor_ -= dt;
+  if (wobbleFor_ <= 0.0f) {
+    wobbleYaw_ = handsRandom_.range(-hands_.floorDeg, hands_.floorDeg);
+    wobblePitch_ = 0.6f * handsRandom_.range(-hands_.floorDeg, hands_.floorDeg);
+    wobbleFor_ = hands_.wobbleBeat;
+  }
+  const engine::Vec3 to = point - trackedVelocity_ * lag_ - from;
+  const float yaw = (yawOf(to) + errorYaw_ + wobbleYaw_) * engine::kDegToRad;
+  const float pitch = (pitchUpOf(to) + errorPitch_ + wobblePitch_) * engine::kDegToRad;
+  return engine::Vec3(std::sin(yaw) * std::cos(pitch), std::sin(pitch), std::cos(yaw) * std::cos(pitch)) *
+         glm::length(to);
+}
+
+std::vector<engine::Vec3> Autoplay::livePositions() const {
+  std::vector<engine::Vec3> out;
+  for (const game::Enemy* e : world_.findObjectsOfType<game::Enemy>())
+    if (!e->dead()) out.push_back(e->gameObject().position());
+  return out;
 }
 
 bool Autoplay::tap(engine::GameObject* o) {
@@ -579,12 +668,13 @@ void Autoplay::move(engine::InputFrame& frame, engine::GameObject& player, const
       if (ground > 1e-3f) threatFrom_ += to / (ground * ground);
     }
   }
-  const bool retreat = (hasThreat_ || cannotShoot_) && glm::length(threatFrom_) > 1e-6f;
+  const engine::GameObject* hunted = target_.get();
+  const Footing how =
+      footing((hasThreat_ || cannotShoot_) && glm::length(threatFrom_) > 1e-6f, cannotShoot_, hunted, unseenFor_);
+  const bool retreat = how == Footing::Retreat;
+  const bool hunt = how == Footing::Hunt;
   const engine::Vec3 away = retreat ? -glm::normalize(threatFrom_) : engine::Vec3(0.0f);
   engine::Vec3 want = right * strafeSign_ + away * 2.0f;
-  // A zombie held up out of sight is gone after, so the wave can end.
-  const engine::GameObject* hunted = target_.get();
-  const bool hunt = !retreat && !cannotShoot_ && hunted && unseenFor_ > kHuntAfter;
   if (hunt) {
     const engine::Vec3 to = flat(hunted->position() - here);
     if (glm::length(to) > 1e-3f) want = glm::normalize(to) * 2.0f + right * strafeSign_ * 0.3f;
@@ -713,10 +803,18 @@ void Autoplay::manageWeapon(engine::InputFrame& frame, engine::GameObject& playe
   // A reload drops what is left in the clip, so the bot tops up only a nearly spent clip,
   // and only with nothing close enough to need shooting meanwhile.
   const bool empty = clip <= 0;
-  const bool topUp = !threatNear && clip * 4 <= clipFull_;
+  bool topUp = !threatNear && clip * 4 <= clipFull_;
+  if (policy_.humanHands) {
+    quietFor_ = threatNear ? 0.0f : quietFor_ + dt;
+    topUp = quietFor_ >= quietNeed_ && static_cast<float>(clip) <= topUpShare_ * static_cast<float>(clipFull_);
+  }
   if ((empty || topUp) && reloadCooldown_ <= 0.0f) {
     frame.holdButton(engine::Button::Reload);
     reloadCooldown_ = 1.0f;
+    if (policy_.humanHands) {
+      topUpShare_ = handsRandom_.range(hands_.topUpMin, hands_.topUpMax);
+      quietNeed_ = handsRandom_.range(hands_.quietMin, hands_.quietMax);
+    }
   }
 }
 
@@ -724,14 +822,9 @@ void Autoplay::manageWeapon(engine::InputFrame& frame, engine::GameObject& playe
 // goes from a weapon that is ready).
 void Autoplay::throwGrenade(engine::InputFrame& frame, const game::weaponselector& inventory, const Target& t,
                             bool haveTarget) {
-  if (grenadeCooldown_ > 0.0f || inventory.grenade <= 0 || cannotShoot_ || !haveTarget || !t.visible) return;
-  if (t.distance < kThrowMin || t.distance > kThrowMax) return;
+  if (grenadeCooldown_ > 0.0f || inventory.grenade <= 0 || cannotShoot_ || !haveTarget) return;
   const engine::GameObject* aimed = t.zombie.get();
-  if (!aimed) return;
-  int group = 0;
-  for (const game::Enemy* e : world_.findObjectsOfType<game::Enemy>())
-    if (!e->dead() && glm::length(flat(e->gameObject().position() - aimed->position())) < kGroupRadius) ++group;
-  if (group < kGroupSize) return;
+  if (!aimed || !grenadeWorthThrowing(t.distance, t.visible, aimed->position(), livePositions())) return;
   frame.holdButton(engine::Button::ThrowGrenade);
   grenadeCooldown_ = kGrenadeBeat;
 }
@@ -873,8 +966,8 @@ bool Autoplay::shopArsenal(engine::InputFrame& frame) {
   return true;
 }
 
-// The player upgrades panel: health and shields by turns (the one with fewer levels), while
-// the cash is more than the price and within the share of it this visit may spend.
+// The player upgrades panel: one level a visit of health or of an upgrade that adds shields,
+// the lowest first, while the cash is more than the price and the price within its share.
 bool Autoplay::shopUpgrades(engine::InputFrame& frame) {
   constexpr const char* kPanel = "UIRoot/UpgradesPanel";
   engine::GameObject* panelObject = world_.find(kPanel);
@@ -891,7 +984,6 @@ bool Autoplay::shopUpgrades(engine::InputFrame& frame) {
       return true;
     }
     ++shopTaps_;
-    cashAtPanel_ = cashNow();
     if (tap(world_.find("UIRoot/MainScreen/UpgradesButton"))) shopEntered_ = true;
     uiWait_ = kTapBeat;
     return true;
@@ -903,33 +995,35 @@ bool Autoplay::shopUpgrades(engine::InputFrame& frame) {
   }
   uiWait_ = kTapBeat;
   const game::UpgradesPanel* panel = panelObject->getComponent<game::UpgradesPanel>();
-  // By turns, health first: the one bought fewer times this visit, else the other.
-  int bought[2] = {0, 0};
-  for (const Purchase& p : purchases_) {
-    if (p.item.rfind("health ", 0) == 0) ++bought[0];
-    if (p.item.rfind("shields ", 0) == 0) ++bought[1];
-  }
+  // One level a visit, so the panel lasts the game, of the upgrades that reach play: health, and
+  // the four that each add shields (invincibility, shield, ammunition, vest). The one at the
+  // lowest level first (the panel's order on a tie), when its price is within a quarter of
+  // the cash; else the next.
+  bool boughtHere = false;
+  for (const Purchase& p : purchases_)
+    for (const auto& [index, name] : kPlayerUpgrades)
+      if (p.item.rfind(std::string(name) + " ", 0) == 0) boughtHere = true;
   const int cash = cashNow();
-  int pick = -1, level = 0, price = 0;
-  const int order[2] = {
-      bought[0] <= bought[1] ? game::UpgradesPanel::kHealthUpgrade : game::UpgradesPanel::kShieldUpgrade,
-      bought[0] <= bought[1] ? game::UpgradesPanel::kShieldUpgrade : game::UpgradesPanel::kHealthUpgrade};
-  for (const int i : order) {
-    if (!panel || pick >= 0) break;
-    // The level the panel prices from: its own once the upgrade is selected.
-    const int at = panel->selectedUpgradeIndex == i ? panel->upgradeLevel : game::UpgradesPanel::storedLevel(i);
+  // The level the panel prices from: its own once the upgrade is selected.
+  auto levelOf = [&](int i) {
+    return panel && panel->selectedUpgradeIndex == i ? panel->upgradeLevel : game::UpgradesPanel::storedLevel(i);
+  };
+  int pick = -1, level = 0;
+  std::string name;
+  for (const auto& [index, what] : kPlayerUpgrades) {
+    if (!panel || boughtHere) break;
+    const int at = levelOf(index);
     if (at >= game::UpgradesPanel::kMaxLevel || at >= static_cast<int>(panel->prices.size())) continue;
     const int cost = panel->prices[static_cast<std::size_t>(at)];
-    if (cash <= cost) continue;
-    pick = i;
+    if (cash <= cost || static_cast<float>(cost) > kUpgradeShare * static_cast<float>(cash)) continue;
+    if (pick >= 0 && at >= level) continue;
+    pick = index;
     level = at;
-    price = cost;
+    name = what;
   }
-  const float budget = kUpgradeShare * static_cast<float>(cashAtPanel_);
-  const std::string item =
-      std::string(pick == game::UpgradesPanel::kHealthUpgrade ? "health " : "shields ") + std::to_string(level + 1);
-  const bool buy = pick >= 0 && static_cast<float>(cashAtPanel_ - cash + price) <= budget &&
-                   shopTaps_ <= kShopTapLimit && std::find(refused_.begin(), refused_.end(), item) == refused_.end();
+  const std::string item = name + " " + std::to_string(level + 1);
+  const bool buy =
+      pick >= 0 && shopTaps_ <= kShopTapLimit && std::find(refused_.begin(), refused_.end(), item) == refused_.end();
   ++shopTaps_;
   if (!buy) {
     if (!tap(world_.find("UIRoot/UpgradesPanel/Box/Close"))) shopStep_ = ShopStep::Done;
@@ -953,12 +1047,7 @@ void Autoplay::setOffCharge(engine::InputFrame& frame, const engine::Vec3& here)
   if (!hud || !hud->grenadeText || std::atoi(hud->grenadeText->text.c_str()) <= 0) return;
   for (const game::explosive* charge : world_.findObjectsOfType<game::explosive>()) {
     if (!charge->grenadeBarrel || !charge->waitOver || !charge->gameObject().activeInHierarchy()) continue;
-    const engine::Vec3 at = charge->gameObject().position();
-    if (glm::length(flat(here - at)) < charge->radius + kChargeMargin) continue;
-    int near = 0;
-    for (const game::Enemy* e : world_.findObjectsOfType<game::Enemy>())
-      if (!e->dead() && glm::length(flat(e->gameObject().position() - at)) < charge->radius) ++near;
-    if (near < kChargeGroup) continue;
+    if (!chargeWorthSettingOff(here, charge->gameObject().position(), charge->radius, livePositions())) continue;
     frame.holdKey(engine::Key::K);
     chargeCooldown_ = kChargeBeat;
     return;

@@ -77,6 +77,28 @@ struct MenuPolicy {
   // Survival has no end but the player's: after this long (0: never) the bot stops fighting,
   // so a campaign's round ends (and pays) in reasonable time. Soaks and long runs fight on.
   float survivalRoundSeconds = 0.0f;
+  // Play with a good player's hands rather than exact aim (HumanHands); a campaign does, so
+  // that what it measures is what a person could do.
+  bool humanHands = false;
+};
+
+// A good player's hands, as the bot plays with them when its policy asks: a beat before the
+// view starts toward a new target, a first aim off by some degrees that shrinks while the
+// player tracks it (never quite to nothing), an aim that trails a moving target (a running
+// zombie's head is often missed), fire when the crosshair looks on the target rather than
+// when the shot would surely hit, and clips topped up at a varied share once it has been
+// quiet a moment. Every draw comes from the bot's seeded source, so a run repeats.
+struct HumanHands {
+  float reactMin = 0.18f, reactMax = 0.38f;      // s before the view turns toward a new target
+  float errorMinDeg = 2.0f, errorMaxDeg = 6.0f;  // the first aim's error
+  float errorSettle = 0.45f;                     // s: the time constant the error shrinks by
+  float floorDeg = 0.6f;                         // the wobble that remains, either way
+  float wobbleBeat = 0.15f;                      // s between two wobbles
+  float lagMin = 0.08f, lagMax = 0.2f;           // s the aim trails a moving target by
+  float fireToleranceDeg = 1.5f;                 // fires once the view is this near its aim
+  float settleSeconds = 0.1f;                    // the turn's time constant (exact aim: 0.05)
+  float topUpMin = 0.2f, topUpMax = 0.55f;       // share of the clip left when it tops up
+  float quietMin = 0.4f, quietMax = 1.5f;        // s of quiet before it does
 };
 
 // The campaign's weapon policy, on what the Arsenal shows. The bot plays the automatic
@@ -105,6 +127,22 @@ struct WeaponOffer {
 constexpr int kCashPerGold = 100;
 std::optional<WeaponOffer> bestWeaponOffer(const std::vector<WeaponView>& weapons, int cash, int gold,
                                            const std::vector<std::string>& refused = {});
+
+// The bot's decisions in play, on what it sees (positions in metres, judged on the ground),
+// apart from the controls that carry them out.
+// The grenade charge: worth setting off with a group (two or more) within its blast and the
+// player clear of that blast by a margin.
+bool chargeWorthSettingOff(const engine::Vec3& player, const engine::Vec3& charge, float blastRadius,
+                           const std::vector<engine::Vec3>& zombies);
+// A thrown grenade: at a target in sight between the throwing distances, with a group of
+// three or more (the target among them) about it.
+bool grenadeWorthThrowing(float targetDistance, bool targetVisible, const engine::Vec3& target,
+                          const std::vector<engine::Vec3>& zombies);
+// How the bot moves with zombies about: away when something pushes (zombies too near, or any
+// zombie once it has nothing to shoot with), after a target out of sight for a while (one held
+// up behind a prop would keep the wave from ending), else side to side as it fights.
+enum class Footing { Strafe, Retreat, Hunt };
+Footing footing(bool pushed, bool cannotShoot, bool haveTarget, float targetUnseenFor);
 
 class Autoplay final : public engine::InputSource {
  public:
@@ -158,6 +196,7 @@ class Autoplay final : public engine::InputSource {
   void throwGrenade(engine::InputFrame& frame, const game::weaponselector& inventory, const Target& t, bool haveTarget);
   // The grenade charge (its key) when a group stands about it and the player does not.
   void setOffCharge(engine::InputFrame& frame, const engine::Vec3& here);
+  std::vector<engine::Vec3> livePositions() const;  // where the live zombies stand
   // The menu's store by the campaign policy; true while it keeps the bot from playing.
   bool shop(engine::InputFrame& frame);
   bool shopArsenal(engine::InputFrame& frame);
@@ -169,6 +208,11 @@ class Autoplay final : public engine::InputSource {
   void notePurchase();
   bool lockShown(const char* mode) const;
   void raiseShield(engine::InputFrame& frame, const game::playercontroller& body);
+  // Human hands: a new target's reaction, first error and trail; then, each frame, where the
+  // player thinks the target is (the point trailing its motion, off by the error now).
+  void startTracking(const engine::GameObject& zombie);
+  engine::Vec3 handsAim(const engine::GameObject& zombie, const engine::Vec3& point, const engine::Vec3& from,
+                        float dt);
 
   engine::World& world_;
   engine::Random random_;
@@ -230,9 +274,19 @@ class Autoplay final : public engine::InputSource {
   std::string equippedAtLaunch_;
   bool ranDry_ = false;
   float chargeCooldown_ = 0.0f;
-  int cashAtPanel_ = 0;     // the cash as the player upgrades panel opened
   float unseenFor_ = 0.0f;  // time the target has been out of sight
   float playSeconds_ = 0.0f;
+
+  // Human hands (policy_.humanHands), with a source of their own so they leave the other
+  // draws alone.
+  HumanHands hands_;
+  engine::Random handsRandom_;
+  float reactLeft_ = 0.0f;
+  float errorYaw_ = 0.0f, errorPitch_ = 0.0f;  // degrees, shrinking while tracking
+  float wobbleYaw_ = 0.0f, wobblePitch_ = 0.0f, wobbleFor_ = 0.0f;
+  float lag_ = 0.0f;
+  engine::Vec3 trackedAt_{0.0f}, trackedVelocity_{0.0f};
+  float topUpShare_ = 0.25f, quietNeed_ = 0.0f, quietFor_ = 0.0f;
 };
 
 }  // namespace app

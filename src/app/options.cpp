@@ -92,6 +92,8 @@ Runs the game. With no options it opens a window and starts at the first scene.
                         2026-06-01T09:00:00.0000000+00:00) and moves on a day and a
                         minute every K sessions (--campaign-days K, default 1)
   --campaign-days K     sessions a campaign plays on one day of the device clock
+  --human-hands         with --autoplay: the bot reacts, aims and reloads as a good player
+                        does rather than exactly (a campaign always plays so; docs/balance.md)
   --frames N            stop after N frames
   --seconds S           stop after S seconds of frames (headless: S / fixed-dt frames)
   --fixed-dt S          headless frame time in seconds (default 1/60)
@@ -169,6 +171,8 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
       o.headless = true;
     } else if (a == "--autoplay") {
       o.autoplay = true;
+    } else if (a == "--human-hands") {
+      o.humanHands = true;
     } else if (a == "--print-prefs") {
       o.printPrefs = true;
     } else if (a == "--fullscreen") {
@@ -287,6 +291,10 @@ std::optional<Options> parseOptions(const std::vector<std::string>& args, std::s
     error =
         "--campaign runs headless with --autoplay from the first scene: add --headless --autoplay, "
         "drop --scene, --mode, --frames and --seconds";
+    return std::nullopt;
+  }
+  if (o.humanHands && !o.autoplay) {
+    error = "--human-hands is how the bot plays: add --autoplay";
     return std::nullopt;
   }
   if (o.frames && o.seconds) {

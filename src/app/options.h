@@ -41,6 +41,8 @@ struct Options {
   // day on every campaignDays sessions.
   int campaign = 0;
   int campaignDays = 1;
+  // --human-hands: the bot aims and reloads as a good player does (a campaign always does).
+  bool humanHands = false;
 };
 
 // Parses argv; on a bad argument returns nullopt and sets `error` to a message naming it.

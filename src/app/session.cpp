@@ -88,7 +88,9 @@ bool Session::start(std::string& error) {
   if (options_.autoplay) bot_ = &world_->system<engine::Input>().addSource<Autoplay>(*world_, options_.seed);
   // A campaign's player shops before each session and takes the other modes when unlocked.
   if (bot_ && options_.campaign > 0)
-    bot_->setPolicy({.shop = true, .otherModes = true, .survivalRoundSeconds = 600.0f});
+    bot_->setPolicy({.shop = true, .otherModes = true, .survivalRoundSeconds = 600.0f, .humanHands = true});
+  else if (bot_ && options_.humanHands)
+    bot_->setPolicy({.humanHands = true});
   engine::Prefs* prefs = prefs_.get();
   world_->onFrameEnd([prefs] { prefs->commit(); });
   world_->onSceneChange([prefs] { prefs->commit(); });

@@ -4,6 +4,8 @@
 // what the last session reported.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -96,6 +98,26 @@ TEST(Campaign, SessionsEndComeHomeAndMoveTheBalancesOnlyByPayAndPurchases) {
   EXPECT_EQ(store[GC::gamePlayerLevelKey]["int"], lines.back()["level_after"]);
 }
 
+// The hands a campaign plays with, on one stage: the same seed plays the same game (their
+// reactions and aim errors come from the bot's seeded source), and they win level 1.
+TEST(Campaign, HumanHandsRepeatAndWinAtLevelOne) {
+  testing_support::TempDir first, second;
+  auto play = [](const testing_support::TempDir& data) {
+    return e2e::run({"--headless", "--autoplay", "--human-hands", "--scene", "2", "--mode", "stage", "--seed", "5",
+                     "--data-dir", data.path().string()});
+  };
+  auto a = std::async(std::launch::async, play, std::cref(first));
+  const e2e::Result rb = play(second);
+  const e2e::Result ra = a.get();
+  ASSERT_EQ(ra.exitCode, 0) << ra.err;
+  ASSERT_EQ(rb.exitCode, 0) << rb.err;
+  const json sa = json::parse(ra.out, nullptr, false), sb = json::parse(rb.out, nullptr, false);
+  ASSERT_TRUE(sa.is_object() && sb.is_object()) << ra.out << rb.out;
+  EXPECT_EQ(sa["outcome"], "complete");
+  for (const char* figure : {"outcome", "kills", "headshots", "seconds", "environment", "spawned"})
+    EXPECT_EQ(sa[figure], sb[figure]) << figure;
+}
+
 TEST(Campaign, RefusesARunItCannotPlay) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--campaign", "3"},
                                                {"--headless", "--campaign", "3"},
@@ -106,6 +128,9 @@ TEST(Campaign, RefusesARunItCannotPlay) {
     EXPECT_EQ(r.exitCode, 2) << args.back();
     EXPECT_NE(r.err.find("--campaign"), std::string::npos) << r.err;
   }
+  const e2e::Result hands = e2e::run({"--headless", "--human-hands", "--scene", "2"});
+  EXPECT_EQ(hands.exitCode, 2);
+  EXPECT_NE(hands.err.find("--human-hands"), std::string::npos) << hands.err;
 }
 
 }  // namespace
