@@ -13,8 +13,8 @@
 #include "engine/scene/world.h"
 #include "engine/ui/modal.h"
 #include "engine/ui/ui_input.h"
-#include "game/state/touch_layout_settings.h"
 #include "game/state/control_bindings.h"
+#include "game/state/touch_layout_settings.h"
 
 namespace app {
 

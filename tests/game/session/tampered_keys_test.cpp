@@ -62,7 +62,9 @@ TEST(TamperedSessionKeys, EachIsNamedAndTheSessionPlaysWithTheRestOfTheProgressK
       EXPECT_GE(game.store().getInt("gold").value_or(0), 87);
       // PrevEnv is the session's own to write (the environment it played); the others are
       // left for the menu's progress to mend.
-      if (std::string(c.key) != "PrevEnv") EXPECT_EQ(game.store().getInt(c.key), c.value) << "not overwritten";
+      if (std::string(c.key) != "PrevEnv") {
+        EXPECT_EQ(game.store().getInt(c.key), c.value) << "not overwritten";
+      }
     }
     WaveManager::instance = nullptr;
     ZombieUIManager::instance = nullptr;
