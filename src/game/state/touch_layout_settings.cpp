@@ -186,6 +186,7 @@ std::string TouchLayoutSettings::fingerprint(const engine::TouchLayout& shipped)
 ROTLINE_BEHAVIOUR(TouchControlFollower) {
   t.field("control", &TouchControlFollower::control);
   t.field("offset", &TouchControlFollower::offset);
+  t.field("resizes", &TouchControlFollower::resizes);
 }
 
 void TouchControlFollower::lateUpdate() {
@@ -204,6 +205,7 @@ void TouchControlFollower::lateUpdate() {
   const float size = shippedRadius_ > 0.0f ? c->radius / scale / shippedRadius_ : 1.0f;
   rt->setAnchors(engine::Vec2(0.0f, 1.0f), engine::Vec2(0.0f, 1.0f));
   rt->anchoredPosition = engine::Vec2(c->center.x / scale, -c->center.y / scale) + offset * size;
+  if (resizes) gameObject().setLocalScale(engine::Vec3(size, size, 1.0f));
 }
 
 void TouchLayoutSync::beginFrame() {
