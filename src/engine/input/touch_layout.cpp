@@ -41,8 +41,8 @@ Vec2 canvasPoint(const DataNode& n, TouchAnchor anchor, Vec2 reference) {
 }
 
 TouchButton readButton(const DataNode& n, Vec2 reference) {
-  n.allowOnly(
-      {"name", "icon", "button", "key", "anchor", "position", "radius", "mode", "looks", "clearOnStickRelease", "hud"});
+  n.allowOnly({"name", "icon", "button", "key", "anchor", "position", "radius", "mode", "looks", "clearOnStickRelease",
+               "hud", "mirrorPosition"});
   TouchButton b;
   b.name = name(n["name"]);
   if (n.has("icon")) b.icon = name(n["icon"]);
@@ -64,6 +64,7 @@ TouchButton readButton(const DataNode& n, Vec2 reference) {
   }
   b.anchor = n["anchor"].choice(kAnchors);
   b.position = canvasPoint(n["position"], b.anchor, reference);
+  if (n.has("mirrorPosition")) b.mirrorPosition = canvasPoint(n["mirrorPosition"], b.anchor, reference);
   b.radius = n["radius"].number(1.0f, reference.y * 0.5f);
   if (n.has("mode")) b.toggle = n["mode"].choice(kModes);
   b.looks = n.boolean("looks", false);

@@ -302,7 +302,8 @@ TouchLayoutSettings::Place TouchLayoutEditor::currentPlace(const std::string& co
   for (const auto& b : shipped_.buttons)
     if (b.name == control) {
       p.anchor = b.anchor;
-      p.position = b.position;
+      // Where it stands now: a left-handed place of its own is kept as its right-handed twin.
+      p.position = TLS::mirror() && b.mirrorPosition ? *b.mirrorPosition : b.position;
     }
   return p;
 }

@@ -251,11 +251,16 @@ TEST_F(TouchLayoutPage, MirrorSwapsTheSidesAndResetBringsBackTheShippedLayout) {
   EXPECT_TRUE(TLS::mirror());
   EXPECT_EQ(ui->text(part("Toolbar/Mirror/Button/Label")), "ON");
   // Every control at the same distance from the other edge; the move side goes right.
-  for (const char* name : {"stick", "fire", "aim", "run", "grenadeCharge", "shield", "pause"}) {
+  for (const char* name : {"stick", "fire", "aim", "run", "grenadeCharge", "shield"}) {
     SCOPED_TRACE(name);
     EXPECT_NEAR(control(name).center.x, 1280.0f - right.control(name)->center.x, 0.5f);
     EXPECT_NEAR(control(name).center.y, right.control(name)->center.y, 0.5f);
   }
+  // Pause goes to its own left-handed place, clear of the health bar its mirror image would hide.
+  EXPECT_EQ(control("pause").center, Vec2(420.0f, 42.0f));
+  tap(part("Controls/pause"));
+  tap(part("Toolbar/Size/Plus"));
+  EXPECT_NEAR(control("pause").center.x, 420.0f, 0.5f) << "resized where it stands";
   EXPECT_TRUE(editor->preview().stickZone().contains({1200.0f, 400.0f}));
   EXPECT_TRUE(editor->preview().lookZone().contains({300.0f, 200.0f}));
   // A control moved while mirrored is kept as its right-handed place.
