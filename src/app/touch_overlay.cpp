@@ -13,6 +13,7 @@ void drawTouchControls(const engine::TouchControls& touch, engine::render::UiPai
   const float k = touch.layout().opacity / engine::TouchLayout::kDefaultOpacity;
   auto alpha = [k](float a) { return std::min(1.0f, a * k); };
   for (const engine::TouchControl& c : touch.controls()) {
+    if (c.hud) continue;  // the HUD draws its own widget there
     const float r = c.radius;
     if (c.kind == engine::TouchControl::Kind::Stick) {
       p.fillCircle(c.center, r, {1, 1, 1, alpha(c.pressed ? 0.16f : 0.09f)});

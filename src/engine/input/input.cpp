@@ -122,8 +122,12 @@ void Input::driveFocus(float dt) {
     navHeld_.fill(0.0f);
     return;
   }
-  // Typing a name: the arrows and Return belong to the text field.
+  // Typing a name: the arrows and Return belong to the text field; a captured focus, to the page.
   if (const auto* ui = world_.findSystem<ui::UiInput>(); ui && ui->focusedInput()) return;
+  if (focus->captured()) {
+    navHeld_.fill(0.0f);
+    return;
+  }
   constexpr ui::FocusDirection kDirections[] = {ui::FocusDirection::Up, ui::FocusDirection::Down,
                                                 ui::FocusDirection::Left, ui::FocusDirection::Right};
   for (std::size_t d = 0; d < 4; ++d) {

@@ -63,6 +63,7 @@ void TouchControls::layOut() {
     c.button = entry.button;
     c.key = entry.key;
     c.toggle = entry.toggle;
+    c.hud = entry.hud;
     c.radius = entry.radius * s;
     c.center = c.knob = placeOnScreen(entry.anchor, entry.position, c.radius);
     controls_.push_back(std::move(c));
@@ -105,6 +106,7 @@ int TouchControls::hitButton(Vec2 p) const {
   float bestRatio = 0.0f;
   for (std::size_t i = 1; i < controls_.size(); ++i) {
     const auto& c = controls_[i];
+    if (c.hud) continue;  // its widget takes the tap
     const float ratio = glm::length(p - c.center) / c.radius;
     if (ratio <= layout_.hitScale && (best < 0 || ratio < bestRatio)) {
       best = static_cast<int>(i);

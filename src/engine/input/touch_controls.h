@@ -1,7 +1,8 @@
 #pragma once
 // On-screen touch controls for phones: a floating move stick on the left, drag-to-look on the
 // right, and buttons (fire, aim, run, jump, crouch, reload, melee, grenade, grenade charge,
-// weapon switch) placed by data/touch_layout.json.
+// weapon switch) placed by data/touch_layout.json, which also holds the places of the HUD's
+// own widgets (shield, pause) so they move with the rest; those are neither drawn nor hit here.
 //
 // Fingers are tracked by id, so moving, looking and firing at once all work. Each finger's
 // role is settled when it lands: on a button it is that button's (and a finger that lands on
@@ -41,7 +42,8 @@ struct TouchControl {
   float radius = 0.0f;
   bool pressed = false;  // a finger is on it, or a toggle is on; the stick: a thumb is on it
   bool toggle = false;
-  Vec2 knob{0.0f};  // the stick's knob (== center at rest); buttons: == center
+  bool hud = false;  // a HUD widget's place: not drawn or hit here (TouchButton::hud)
+  Vec2 knob{0.0f};   // the stick's knob (== center at rest); buttons: == center
 };
 
 class TouchControls final : public InputSource {
@@ -71,7 +73,7 @@ class TouchControls final : public InputSource {
   // The move side is the stick's side of the screen (the right one for a mirrored layout).
   TouchRect stickZone() const;
   TouchRect lookZone() const;
-  // The button a finger landing there would hold, or null.
+  // The button a finger landing there would hold, or null (never a HUD widget's place).
   const TouchControl* buttonAt(Vec2 p) const {
     const int i = hitButton(p);
     return i > 0 ? &controls_[static_cast<std::size_t>(i)] : nullptr;

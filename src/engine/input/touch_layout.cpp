@@ -41,23 +41,30 @@ Vec2 canvasPoint(const DataNode& n, TouchAnchor anchor, Vec2 reference) {
 }
 
 TouchButton readButton(const DataNode& n, Vec2 reference) {
-  n.allowOnly(
-      {"name", "icon", "button", "key", "anchor", "position", "radius", "mode", "looks", "clearOnStickRelease"});
+  n.allowOnly({"name", "icon", "button", "key", "anchor", "position", "radius", "mode", "looks", "clearOnStickRelease",
+               "hud", "mirrorPosition"});
   TouchButton b;
   b.name = name(n["name"]);
   if (n.has("icon")) b.icon = name(n["icon"]);
-  if (n.has("button") == n.has("key")) n.fail("a touch button drives exactly one of \"button\" or \"key\"");
+  b.hud = n.boolean("hud", false);
+  if (b.hud) {
+    if (n.has("button") || n.has("key")) n.fail("a \"hud\" place drives no \"button\" or \"key\": its widget does");
+    if (n.has("mode") || n.has("looks")) n.fail("a \"hud\" place has no \"mode\" or \"looks\": its widget is tapped");
+  } else if (n.has("button") == n.has("key")) {
+    n.fail("a touch button drives exactly one of \"button\" or \"key\"");
+  }
   if (n.has("button")) {
     const std::string button = name(n["button"]);
     b.button = buttonFromName(button);
     if (!b.button) n["button"].fail("no input button named \"" + button + "\"");
-  } else {
+  } else if (n.has("key")) {
     const std::string key = name(n["key"]);
     b.key = keyFromName(key);
     if (!b.key) n["key"].fail("no key named \"" + key + "\"");
   }
   b.anchor = n["anchor"].choice(kAnchors);
   b.position = canvasPoint(n["position"], b.anchor, reference);
+  if (n.has("mirrorPosition")) b.mirrorPosition = canvasPoint(n["mirrorPosition"], b.anchor, reference);
   b.radius = n["radius"].number(1.0f, reference.y * 0.5f);
   if (n.has("mode")) b.toggle = n["mode"].choice(kModes);
   b.looks = n.boolean("looks", false);

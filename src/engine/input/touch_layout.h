@@ -32,6 +32,12 @@ struct TouchButton {
   bool toggle = false;               // a tap switches it on, the next tap off (aim, run)
   bool looks = false;                // a finger that starts here and drags also turns the view (fire)
   bool clearOnStickRelease = false;  // a toggle that switches off when the move thumb lifts (run)
+  // A HUD widget's place (the shield, pause): placed, sized and mirrored with the controls so
+  // the player can move it and nothing is dropped under it, but drawn and tapped by the HUD.
+  bool hud = false;
+  // Where the shipped place goes in the left-handed layout instead of its mirror image (x from
+  // the other edge): the pause button's mirror image would sit on the health bar.
+  std::optional<Vec2> mirrorPosition;
 };
 
 struct TouchStick {

@@ -65,6 +65,11 @@ class FocusNavigator final : public System {
   bool show();
   void hide();
 
+  // A page that takes the arrows, the d-pad and Submit for itself a while (the touch layout's
+  // move mode): while captured, focus stays put and nothing is pressed through it.
+  void setCaptured(bool on) { captured_ = on; }
+  bool captured() const { return captured_; }
+
   bool visible() const { return visible_; }
   // The widget in focus while shown, else null.
   Selectable* focused() const;
@@ -99,6 +104,7 @@ class FocusNavigator final : public System {
   Handle<Selectable> focused_;
   bool chosen_ = false;  // moved to (or come back to), not only the largest by default
   bool visible_ = false;
+  bool captured_ = false;
   int scopes_ = 0;
   // The buttons focused lately, the latest last: focus comes back to the latest that still
   // qualifies (the PLAY button when the mode panel closes, the gear when the settings do).

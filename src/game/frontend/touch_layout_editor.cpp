@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
+#include "engine/input/input.h"
 #include "engine/scene/game_object.h"
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
+#include "engine/ui/focus_navigator.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "game/state/game_configuration.h"
@@ -24,6 +27,11 @@ constexpr float kSizeStep = 0.1f;
 // Phone shapes a stored place must work on besides the one being edited (reference pixels).
 constexpr Vec2 kShapes[] = {{1280.0f, 720.0f}, {1680.0f, 720.0f}};
 constexpr const char* kHint = "DRAG A CONTROL TO MOVE IT";
+constexpr const char* kMoveHint = "ARROWS OR D-PAD MOVE IT";
+// A MOVE step, reference units; a held direction repeats after kRepeatDelay every kRepeatEvery.
+constexpr float kMoveStep = 20.0f;
+constexpr float kRepeatDelay = 0.4f;
+constexpr float kRepeatEvery = 0.08f;
 
 engine::Color alpha(engine::Color c, float a) {
   c.a = std::min(1.0f, a);
@@ -70,6 +78,7 @@ ROTLINE_BEHAVIOUR(TouchLayoutEditor) {
   t.method("SizeUp", &TouchLayoutEditor::SizeUp);
   t.method("MirrorClicked", &TouchLayoutEditor::MirrorClicked);
   t.method("ResetClicked", &TouchLayoutEditor::ResetClicked);
+  t.method("MoveClicked", &TouchLayoutEditor::MoveClicked);
 }
 
 ROTLINE_BEHAVIOUR(TouchLayoutHandle) {}
@@ -116,6 +125,8 @@ void TouchLayoutEditor::awake() {
   button("Toolbar/Size/Plus", &TouchLayoutEditor::SizeUp);
   button("Toolbar/Mirror/Button", &TouchLayoutEditor::MirrorClicked);
   button("Toolbar/Reset", &TouchLayoutEditor::ResetClicked);
+  button("Toolbar/Move", &TouchLayoutEditor::MoveClicked);
+  if (engine::GameObject* o = self.findChild("Toolbar/Move")) moveImage_ = o->getComponent<engine::ui::Image>();
   button("Toolbar/Back", &TouchLayoutEditor::Close);
   if (engine::GameObject* o = self.findChild("Toolbar/Opacity/Slider"))
     if (engine::ui::Slider* s = o->getComponent<engine::ui::Slider>()) {
@@ -178,8 +189,73 @@ void TouchLayoutEditor::onEnable() {
   rebuild();
 }
 
+void TouchLayoutEditor::onDisable() { setMoving(false); }
+
 void TouchLayoutEditor::update() {
   if (screen() != builtFor_) rebuild();
+  if (moving_) readMoveKeys();
+}
+
+void TouchLayoutEditor::MoveClicked() {
+  GameConfiguration::PlayButtonSound();
+  setMoving(!moving_);
+}
+
+void TouchLayoutEditor::setMoving(bool on) {
+  if (on == moving_) return;
+  moving_ = on;
+  moveFresh_ = on;
+  std::fill(std::begin(heldFor_), std::end(heldFor_), 0.0f);
+  if (auto* focus = world().findSystem<engine::ui::FocusNavigator>()) focus->setCaptured(on);
+  if (engine::ui::Image* image = moveImage_.get()) image->color = on ? kOnColor : engine::Color{1, 1, 1, 0.15f};
+  hint(on ? kMoveHint : kHint);
+}
+
+void TouchLayoutEditor::readMoveKeys() {
+  const engine::Input& input = world().system<engine::Input>();
+  if (!moveFresh_ && input.getNavDown(engine::UiNav::Submit)) {
+    GameConfiguration::PlayButtonSound();
+    setMoving(false);
+    return;
+  }
+  moveFresh_ = false;
+  constexpr engine::UiNav kDirs[] = {engine::UiNav::Up, engine::UiNav::Down, engine::UiNav::Left, engine::UiNav::Right};
+  constexpr Vec2 kSteps[] = {{0.0f, -1.0f}, {0.0f, 1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}};
+  const float dt = world().time().unscaledDeltaTime;
+  Vec2 steps(0.0f);
+  for (std::size_t d = 0; d < 4; ++d) {
+    if (!input.getNav(kDirs[d])) {
+      heldFor_[d] = 0.0f;
+      continue;
+    }
+    bool step = input.getNavDown(kDirs[d]);
+    if (step) {
+      heldFor_[d] = 0.0f;
+      nextRepeat_[d] = kRepeatDelay;
+    } else {
+      heldFor_[d] += dt;
+      if (heldFor_[d] >= nextRepeat_[d]) {
+        step = true;
+        nextRepeat_[d] += kRepeatEvery;
+      }
+    }
+    if (step) steps += kSteps[d];
+  }
+  if (steps != Vec2(0.0f)) nudge(steps);
+}
+
+void TouchLayoutEditor::nudge(Vec2 steps) {
+  const std::size_t i = indexOf(preview_, selected_);
+  if (i >= preview_.controls().size()) return;
+  const engine::TouchControl& c = preview_.controls()[i];
+  const Vec2 s = screen();
+  const float scale = s.y / shipped_.reference.y;
+  Vec2 center = c.center + steps * kMoveStep * scale;
+  center.x = std::clamp(center.x, c.radius, std::max(c.radius, s.x - c.radius));
+  center.y = std::clamp(center.y, c.radius, std::max(c.radius, s.y - c.radius));
+  if (center == c.center) return;
+  hint(tryPlace(selected_, placeFor(center, currentPlace(selected_).size)) ? kMoveHint : "NO ROOM THERE");
+  rebuild();
 }
 
 void TouchLayoutEditor::Open() {
@@ -226,7 +302,8 @@ TouchLayoutSettings::Place TouchLayoutEditor::currentPlace(const std::string& co
   for (const auto& b : shipped_.buttons)
     if (b.name == control) {
       p.anchor = b.anchor;
-      p.position = b.position;
+      // Where it stands now: a left-handed place of its own is kept as its right-handed twin.
+      p.position = TLS::mirror() && b.mirrorPosition ? *b.mirrorPosition : b.position;
     }
   return p;
 }

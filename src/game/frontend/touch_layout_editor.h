@@ -7,7 +7,9 @@
 //
 // A control dropped or grown onto another is nudged clear of it; where there is no room (on
 // this screen, or on a 16:9 or 21:9 one, which a place is kept for), the change is refused
-// and the control goes back. The page finds its parts by name under its object
+// and the control goes back. MOVE lets a gamepad or keyboard place the selected control: while
+// it is on, the d-pad or the arrows nudge it a step at a time (held, they repeat) and focus
+// stays on MOVE; MOVE again (A, Enter) ends it. The page finds its parts by name under its object
 // ("Controls", "Toolbar/Size/Plus", ...), is switched off at start, opened by Open() and
 // left by its Back (or Escape).
 #include <optional>
@@ -30,6 +32,7 @@ class TouchLayoutEditor : public engine::Behaviour {
  public:
   void awake() override;
   void onEnable() override;
+  void onDisable() override;
   void update() override;
 
   void Open();
@@ -38,6 +41,8 @@ class TouchLayoutEditor : public engine::Behaviour {
   void SizeUp();
   void MirrorClicked();
   void ResetClicked();
+  void MoveClicked();
+  bool moving() const { return moving_; }
 
   // The controls as they would stand in play on this screen (screen pixels).
   const engine::TouchControls& preview() const { return preview_; }
@@ -61,6 +66,10 @@ class TouchLayoutEditor : public engine::Behaviour {
   void rebuild();
   void refreshToolbar();
   void hint(const std::string& text);
+  void setMoving(bool on);
+  // The selected control's centre moved by `steps` (x right, y down) and placed as a drop is.
+  void nudge(engine::Vec2 steps);
+  void readMoveKeys();
   engine::Vec2 screen() const;
 
   engine::TouchLayout shipped_ = engine::TouchLayout::none();
@@ -68,11 +77,15 @@ class TouchLayoutEditor : public engine::Behaviour {
   engine::Handle<engine::GameObject> area_, selection_;
   std::vector<engine::Handle<engine::GameObject>> widgets_;
   engine::Handle<engine::ui::Text> selectedLabel_, sizeValue_, opacityValue_, mirrorLabel_, hint_;
-  engine::Handle<engine::ui::Image> mirrorImage_;
+  engine::Handle<engine::ui::Image> mirrorImage_, moveImage_;
   engine::Handle<engine::ui::Slider> opacity_;
   std::string selected_ = "fire";
   engine::Vec2 builtFor_{0.0f};
   bool refreshing_ = false;
+  bool moving_ = false;
+  bool moveFresh_ = false;  // the press that switched MOVE on does not also end it
+  float heldFor_[4] = {};   // seconds each direction has been held, for the repeat
+  float nextRepeat_[4] = {};
 };
 
 // On each control's picture on the page: a drag moves the control.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
@@ -154,14 +155,23 @@ engine::TouchLayout TouchLayoutSettings::apply(engine::TouchLayout layout, std::
       layout.stick->rest = p->position;
       layout.stick->radius *= p->size;
     }
-  for (auto& b : layout.buttons)
-    if (auto p = placeOf(b.name)) {
+  std::vector<bool> placed(layout.buttons.size(), false);
+  for (std::size_t i = 0; i < layout.buttons.size(); ++i)
+    if (auto p = placeOf(layout.buttons[i].name)) {
+      engine::TouchButton& b = layout.buttons[i];
       b.anchor = p->anchor;
       b.position = p->position;
       b.radius *= p->size;
+      placed[i] = true;
     }
   layout.opacity = opacity();
-  if (mirror()) layout.mirror();
+  if (mirror()) {
+    layout.mirror();
+    // A shipped place with a left-handed place of its own takes that; a player's place mirrors.
+    for (std::size_t i = 0; i < layout.buttons.size(); ++i)
+      if (!placed[i] && layout.buttons[i].mirrorPosition)
+        layout.buttons[i].position = *layout.buttons[i].mirrorPosition;
+  }
   return layout;
 }
 
@@ -186,6 +196,7 @@ std::string TouchLayoutSettings::fingerprint(const engine::TouchLayout& shipped)
 ROTLINE_BEHAVIOUR(TouchControlFollower) {
   t.field("control", &TouchControlFollower::control);
   t.field("offset", &TouchControlFollower::offset);
+  t.field("resizes", &TouchControlFollower::resizes);
 }
 
 void TouchControlFollower::lateUpdate() {
@@ -204,6 +215,7 @@ void TouchControlFollower::lateUpdate() {
   const float size = shippedRadius_ > 0.0f ? c->radius / scale / shippedRadius_ : 1.0f;
   rt->setAnchors(engine::Vec2(0.0f, 1.0f), engine::Vec2(0.0f, 1.0f));
   rt->anchoredPosition = engine::Vec2(c->center.x / scale, -c->center.y / scale) + offset * size;
+  if (resizes) gameObject().setLocalScale(engine::Vec3(size, size, 1.0f));
 }
 
 void TouchLayoutSync::beginFrame() {

@@ -76,13 +76,16 @@ class TouchLayoutSync final : public engine::System {
   std::optional<std::string> applied_;  // the fingerprint last applied
 };
 
-// On a HUD widget that belongs with a touch control (the grenade charge's count): keeps it at
-// `offset` (canvas units at the shipped size, y up) from that control's centre wherever the
-// player put the control (and whatever its size).
+// On a HUD widget that belongs with a touch control (the grenade charge's count), or that is
+// one (the shield and pause buttons, "hud" places in the layout): keeps its pivot at `offset`
+// (canvas units at the shipped size, y up) from that control's centre wherever the player put
+// the control (and whatever its size); with `resizes` the widget is scaled with the control's
+// size too.
 class TouchControlFollower : public engine::Behaviour {
  public:
   std::string control;
   engine::Vec2 offset{0.0f};
+  bool resizes = false;
 
   void lateUpdate() override;
 

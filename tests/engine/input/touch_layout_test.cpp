@@ -106,6 +106,14 @@ TEST(TouchLayoutTest, FaultsNameTheFileAndThePointer) {
       {"looks not a flag", [](json& j) { j["buttons"][0]["looks"] = "yes"; }, "/buttons/0/looks", "true or false"},
       {"clear on a hold button", [](json& j) { j["buttons"][0]["clearOnStickRelease"] = true; },
        "/buttons/0/clearOnStickRelease", "toggle"},
+      {"a HUD place that drives a button", [](json& j) { j["buttons"][0]["hud"] = true; }, "/buttons/0", "drives no"},
+      {"a HUD place that toggles",
+       [](json& j) {
+         j["buttons"][0].erase("button");
+         j["buttons"][0]["hud"] = true;
+         j["buttons"][0]["mode"] = "toggle";
+       },
+       "/buttons/0", "no \"mode\""},
       {"duplicate name", [](json& j) { j["buttons"].push_back(j["buttons"][0]); }, "/buttons/1/name", "second"},
       {"not an object", [](json& j) { j = json::array(); }, "/", "expected an object"},
   };

@@ -20,6 +20,7 @@
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
 #include "game/frontend/touch_layout_editor.h"
+#include "game/state/game_configuration.h"
 #include "game/state/touch_layout_settings.h"
 #include "menu_fixture.h"
 #include "support/game_world.h"
@@ -126,6 +127,64 @@ TEST_F(TouchLayoutPage, AMovedAndResizedControlIsWhereAFingerFindsItAfterARestar
   EXPECT_TRUE(play.touch->control("fire")->pressed);
 }
 
+// The HUD's shield and pause buttons are places in the same layout: moved and resized on the
+// page, they are where a tap finds them in play, after the store is read again.
+TEST_F(TouchLayoutPage, TheShieldAndPauseButtonsMoveAndAreTappedWhereTheyWerePut) {
+  testing_support::TempDir dir;
+  const auto file = dir / "store.db";
+  auto store = engine::Prefs::open(file);
+  openMenu([&] {
+    store->setInt("ConsentStatus", 1);
+    engine::Prefs::setCurrent(store.get());
+  });
+  open();
+  // Shown where the HUD has them today: pause at the top right, shield above melee.
+  EXPECT_EQ(control("pause").center, Vec2(1280.0f - 254.0f, 42.0f));
+  EXPECT_EQ(control("shield").center, Vec2(1280.0f - 80.0f, 240.0f));
+  // A control dropped on the shield is nudged clear of it.
+  const Vec2 melee = control("melee").center;
+  ui->drag(part("Controls/melee"), {0.0f, melee.y - control("shield").center.y});
+  EXPECT_GE(glm::length(control("melee").center - control("shield").center),
+            control("melee").radius + control("shield").radius);
+
+  const Vec2 pauseAt(560.0f, 140.0f), shieldAt(700.0f, 200.0f);
+  ASSERT_TRUE(ui->drag(part("Controls/pause"), {pauseAt.x - 1026.0f, 42.0f - pauseAt.y}));
+  ASSERT_TRUE(ui->drag(part("Controls/shield"), {shieldAt.x - 1200.0f, 240.0f - shieldAt.y}));
+  EXPECT_EQ(ui->text(part("Toolbar/Selected/Value")), "SHIELD");
+  tap(part("Toolbar/Size/Plus"));
+  tap(part("Toolbar/Size/Plus"));
+  EXPECT_EQ(store->getString("touchPlacePause"), "left 560.0 140.0 1.00");
+  EXPECT_EQ(store->getString("touchPlaceShield"), "right 580.0 200.0 1.20");
+  store->setInt(game::GameConfiguration::shieldKey, 2);
+  ASSERT_TRUE(store->flush());
+  engine::Prefs::setCurrent(nullptr);
+  store.reset();
+
+  Play play(file);
+  engine::ui::UiDriver hud(play.game.world(), {1280.0f, 720.0f});
+  play.game.runFrames(6 * 60);  // past the loading cover
+  const char* pause = "HUD/Canvas/SessionPanels/PauseButton";
+  const char* shield = "HUD/Canvas/SessionPanels/ShieldButton";
+  ASSERT_TRUE(hud.center(pause));
+  EXPECT_NEAR(glm::length(*hud.center(pause) - pauseAt), 0.0f, 0.5f);
+  EXPECT_NEAR(glm::length(*hud.center(shield) - shieldAt), 0.0f, 0.5f);
+  EXPECT_NEAR(hud.screenRect(shield)->size().x, 84.0f * 1.2f, 0.1f) << "grown with its place";
+  EXPECT_EQ(play.touch->buttonAt(shieldAt), nullptr) << "the HUD's button takes the tap, not the controls";
+  // Where they stood, nothing of theirs answers.
+  hud.tapAt({1026.0f, 42.0f});
+  hud.tapAt({1200.0f, 240.0f});
+  EXPECT_FALSE(hud.active("HUD/Canvas/SessionPanels/PausePanel"));
+  EXPECT_FALSE(hud.active("HUD/Canvas/SessionPanels/ShieldImage"));
+  // Within the larger shield, beyond where the shipped one reached.
+  hud.tapAt(shieldAt + Vec2(0.0f, 46.0f));
+  play.game.runFrames(1);
+  EXPECT_TRUE(hud.active("HUD/Canvas/SessionPanels/ShieldImage"));
+  EXPECT_EQ(hud.text(std::string(shield) + "/Badge/Count"), "x1");
+  hud.tapAt(pauseAt);
+  play.game.runFrames(1);
+  EXPECT_TRUE(hud.active("HUD/Canvas/SessionPanels/PausePanel"));
+}
+
 TEST(TouchLayoutPlay, TheGrenadeChargeCountKeepsToItsButtonWhereverItGoes) {
   testing_support::TempDir dir;
   const auto file = dir / "store.db";
@@ -149,6 +208,36 @@ TEST(TouchLayoutPlay, TheGrenadeChargeCountKeepsToItsButtonWhereverItGoes) {
   EXPECT_NEAR(at.y, -150.0f - 34.0f * 1.5f, 0.01f);
 }
 
+TEST(TouchLayoutPlay, ATamperedShieldOrPausePlaceLeavesItsWidgetWhereItShips) {
+  struct Case {
+    const char* key;
+    const char* value;
+    const char* widget;
+    Vec2 shipped;  // its centre at 1280x720
+  };
+  for (const Case c : {Case{"touchPlacePause", "right 254 42 nan", "PauseButton", {1026.0f, 42.0f}},
+                       Case{"touchPlaceShield", "left 80 -240 1", "ShieldButton", {1200.0f, 240.0f}},
+                       Case{"touchPlaceShield", "right 80 240 9", "ShieldButton", {1200.0f, 240.0f}}}) {
+    SCOPED_TRACE(c.value);
+    testing_support::TempDir dir;
+    const auto file = dir / "store.db";
+    {
+      auto store = engine::Prefs::open(file);
+      store->setString(c.key, c.value);
+      ASSERT_TRUE(store->flush());
+    }
+    engine::LogCapture logs;
+    Play play(file);
+    engine::ui::UiDriver hud(play.game.world(), {1280.0f, 720.0f});
+    play.game.runFrames(1);
+    EXPECT_GE(logs.count(engine::LogLevel::Warning, std::string("\"") + c.key + "\""), 1);
+    const std::string widget = std::string("HUD/Canvas/SessionPanels/") + c.widget;
+    ASSERT_TRUE(hud.center(widget));
+    EXPECT_NEAR(glm::length(*hud.center(widget) - c.shipped), 0.0f, 0.5f);
+    EXPECT_NEAR(hud.screenRect(widget)->size().y, c.widget[0] == 'P' ? 52.0f : 84.0f, 0.1f);
+  }
+}
+
 TEST_F(TouchLayoutPage, MirrorSwapsTheSidesAndResetBringsBackTheShippedLayout) {
   openMenu();
   open();
@@ -162,11 +251,16 @@ TEST_F(TouchLayoutPage, MirrorSwapsTheSidesAndResetBringsBackTheShippedLayout) {
   EXPECT_TRUE(TLS::mirror());
   EXPECT_EQ(ui->text(part("Toolbar/Mirror/Button/Label")), "ON");
   // Every control at the same distance from the other edge; the move side goes right.
-  for (const char* name : {"stick", "fire", "aim", "run", "grenadeCharge"}) {
+  for (const char* name : {"stick", "fire", "aim", "run", "grenadeCharge", "shield"}) {
     SCOPED_TRACE(name);
     EXPECT_NEAR(control(name).center.x, 1280.0f - right.control(name)->center.x, 0.5f);
     EXPECT_NEAR(control(name).center.y, right.control(name)->center.y, 0.5f);
   }
+  // Pause goes to its own left-handed place, clear of the health bar its mirror image would hide.
+  EXPECT_EQ(control("pause").center, Vec2(420.0f, 42.0f));
+  tap(part("Controls/pause"));
+  tap(part("Toolbar/Size/Plus"));
+  EXPECT_NEAR(control("pause").center.x, 420.0f, 0.5f) << "resized where it stands";
   EXPECT_TRUE(editor->preview().stickZone().contains({1200.0f, 400.0f}));
   EXPECT_TRUE(editor->preview().lookZone().contains({300.0f, 200.0f}));
   // A control moved while mirrored is kept as its right-handed place.
@@ -175,10 +269,14 @@ TEST_F(TouchLayoutPage, MirrorSwapsTheSidesAndResetBringsBackTheShippedLayout) {
   tap(part("Toolbar/Mirror/Button"));
   EXPECT_NEAR(control("reload").center.x, 1280.0f - reload.x, 0.5f);
 
+  ui->drag(part("Controls/pause"), {-200.0f, -60.0f});
+  ASSERT_TRUE(TLS::place("pause"));
+
   tap(part("Toolbar/Reset"));
   EXPECT_FALSE(TLS::mirror());
   EXPECT_FALSE(TLS::place("jump"));
   EXPECT_FALSE(TLS::place("reload"));
+  EXPECT_FALSE(TLS::place("pause"));
   for (const engine::TouchControl& c : right.controls()) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(control(c.name.c_str()).center, c.center);
@@ -246,6 +344,57 @@ TEST_F(TouchLayoutPage, FocusWalksThePageAndEscapeReturnsToTheSettings) {
   EXPECT_FALSE(ui->active(kPage));
   EXPECT_TRUE(ui->active("UIRoot/SettingsScreen"));
   EXPECT_GT(ui->alpha("UIRoot/SettingsScreen"), 0.99f);
+}
+
+TEST_F(TouchLayoutPage, MoveLetsTheArrowsNudgeTheSelectedControlAndHoldsTheFocus) {
+  openMenu();
+  auto& keys = world.system<engine::Input>().addSource<engine::KeyboardMouse>();
+  open();
+  auto press = [&](engine::Key k, int heldFrames = 1) {
+    keys.keyDown(k);
+    game.runFrames(heldFrames);
+    keys.keyUp(k);
+    game.runFrames(1);
+  };
+  auto& focus = world.system<engine::ui::FocusNavigator>();
+  tap(part("Controls/aim"));
+  const Vec2 aim = control("aim").center;
+  // Walk the focus to MOVE and press it, as a pad player would.
+  auto onMove = [&] { return focus.focused() && focus.focused()->gameObject().path() == part("Toolbar/Move"); };
+  press(engine::Key::Down);  // only shows the focus
+  // From the stick, at the bottom left, rightwards along the bottom row.
+  press(engine::Key::Left);
+  press(engine::Key::Down);
+  for (int i = 0; i < 6 && !onMove(); ++i) press(engine::Key::Right);
+  ASSERT_TRUE(focus.focused());
+  ASSERT_EQ(focus.focused()->gameObject().path(), part("Toolbar/Move"));
+  press(engine::Key::Return);
+  EXPECT_TRUE(editor->moving());
+  EXPECT_EQ(ui->text(part("Toolbar/Hint")), "ARROWS OR D-PAD MOVE IT");
+
+  press(engine::Key::Up);
+  press(engine::Key::Left);
+  EXPECT_NEAR(control("aim").center.x, aim.x - 20.0f, 0.5f);
+  EXPECT_NEAR(control("aim").center.y, aim.y - 20.0f, 0.5f);
+  EXPECT_EQ(focus.focused()->gameObject().path(), part("Toolbar/Move")) << "the arrows moved the control, not focus";
+  // Held, the arrow repeats.
+  press(engine::Key::Left, 60);
+  EXPECT_LT(control("aim").center.x, aim.x - 20.0f * 4.0f);
+  ASSERT_TRUE(TLS::place("aim"));
+  EXPECT_NEAR(TLS::place("aim")->position.y, aim.y - 20.0f, 0.5f);
+
+  // The pause place pressed up against the top edge stops with its whole circle on the screen.
+  tap(part("Controls/pause"));
+  press(engine::Key::Up);
+  press(engine::Key::Up);
+  EXPECT_FLOAT_EQ(control("pause").center.y, control("pause").radius);
+
+  press(engine::Key::Return);
+  EXPECT_FALSE(editor->moving());
+  EXPECT_FALSE(focus.captured());
+  const Vec2 kept = control("pause").center;
+  press(engine::Key::Up);
+  EXPECT_EQ(control("pause").center, kept) << "MOVE is off: the arrows walk the focus again";
 }
 
 TEST(TouchLayoutStore, TamperedPlacesAreLoggedByKeyAndFallBackToTheShippedOnes) {
