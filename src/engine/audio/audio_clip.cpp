@@ -7,6 +7,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <nlohmann/json.hpp>
 
 #include "engine/audio/arrangement.h"
@@ -211,6 +215,11 @@ void AudioClips::startBuildAll() {
     for (std::size_t w = 1; w < std::min(workers, jobs.size()); ++w) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+#if defined(__GLIBC__)
+    // The synthesis's working buffers were freed across every worker's heap arena, and glibc
+    // keeps such memory resident until asked: about 20 MB for the whole run otherwise.
+    malloc_trim(0);
+#endif
     buildSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   });
 }
