@@ -1213,10 +1213,12 @@ std::vector<float> renderSequence(const Sequence& seq, int rate) {
   const double stepSec = seq.stepSeconds();
   const auto loopLen = static_cast<std::size_t>(std::lround(seq.totalSteps() * stepSec * rate));
   std::vector<float> mix(loopLen, 0.0f);
-  // The same instrument, notes and length sound the same every time: render them once.
-  std::map<std::tuple<const Patch*, std::vector<int>, long>, std::vector<float>> cache;
   std::uint32_t trackIndex = 0;
   for (const Track& t : seq.tracks) {
+    // The same instrument, notes and length sound the same every time: render them once. Kept
+    // per track, since tracks play their own instruments: a long section's notes would
+    // otherwise all stay in memory until its last track is done.
+    std::map<std::tuple<const Patch*, std::vector<int>, long>, std::vector<float>> cache;
     std::vector<float> bus(loopLen, 0.0f);
     Noise human(0x5eed0000u + trackIndex++);
     for (const Event& e : t.events) {
