@@ -5,6 +5,7 @@
 
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
+#include "game/frontend/switch_colors.h"
 #include "game/state/comfort_settings.h"
 #include "game/state/game_keys.h"
 
@@ -23,10 +24,6 @@ ROTLINE_BEHAVIOUR(ComfortPanel) {
 namespace {
 
 using CS = ComfortSettings;
-
-// The menu's green for a switch that is on, the plain row button's grey for one that is off.
-constexpr engine::Color kOnColor{0.247f, 0.561f, 0.184f, 1.0f};
-constexpr engine::Color kOffColor{1.0f, 1.0f, 1.0f, 0.14f};
 
 std::string format(const char* pattern, float v) {
   char buf[32];
@@ -126,7 +123,7 @@ void ComfortPanel::onEnable() { Refresh(); }
 
 void ComfortPanel::showSwitch(const ButtonRow& row, bool on) {
   show(row.label, on ? "ON" : "OFF");
-  if (engine::ui::Image* image = row.image.get()) image->color = on ? kOnColor : kOffColor;
+  if (engine::ui::Image* image = row.image.get()) image->color = on ? kSwitchOnColor : kSwitchOffColor;
 }
 
 void ComfortPanel::Refresh() {
@@ -145,7 +142,7 @@ void ComfortPanel::Refresh() {
   showSwitch(headBob_, CS::headBob());
   showSwitch(shake_, CS::screenShake());
   show(frameCap_.label, frameCapLabel(CS::frameCap()));
-  if (engine::ui::Image* image = frameCap_.image.get()) image->color = kOnColor;
+  if (engine::ui::Image* image = frameCap_.image.get()) image->color = kSwitchOnColor;
   showSwitch(gyro_, CS::gyro());
   showSwitch(gyroInvert_, CS::gyroInvert());
   showSwitch(haptics_, CS::haptics());

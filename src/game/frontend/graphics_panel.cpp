@@ -6,6 +6,7 @@
 #include "engine/scene/registry.h"
 #include "engine/scene/world.h"
 #include "game/frontend/comfort_panel.h"
+#include "game/frontend/switch_colors.h"
 #include "game/state/comfort_settings.h"
 #include "game/state/game_keys.h"
 
@@ -22,10 +23,6 @@ ROTLINE_BEHAVIOUR(GraphicsPanel) {
 namespace {
 
 using CS = ComfortSettings;
-
-// The settings screen's colours: green for a switch that is on, the row button's grey when off.
-constexpr engine::Color kOnColor{0.247f, 0.561f, 0.184f, 1.0f};
-constexpr engine::Color kOffColor{1.0f, 1.0f, 1.0f, 0.14f};
 
 void show(engine::Handle<engine::ui::Text> label, const std::string& text) {
   if (engine::ui::Text* t = label.get()) t->text = text;
@@ -107,10 +104,10 @@ void GraphicsPanel::Refresh() {
   const int quality = CS::quality();
   show(qualityLabel_, CS::qualityLabel(quality));
   show(qualityDetail_, qualityDetail(quality));
-  if (engine::ui::Image* image = qualityImage_.get()) image->color = kOnColor;
+  if (engine::ui::Image* image = qualityImage_.get()) image->color = kSwitchOnColor;
   const bool saver = CS::batterySaver();
   show(saverLabel_, saver ? "ON" : "OFF");
-  if (engine::ui::Image* image = saverImage_.get()) image->color = saver ? kOnColor : kOffColor;
+  if (engine::ui::Image* image = saverImage_.get()) image->color = saver ? kSwitchOnColor : kSwitchOffColor;
   refreshing_ = false;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/ui/focus_navigator.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
+#include "game/frontend/switch_colors.h"
 #include "game/state/game_configuration.h"
 
 namespace game {
@@ -20,8 +21,6 @@ namespace {
 using TLS = TouchLayoutSettings;
 using engine::Vec2;
 
-constexpr engine::Color kOnColor{0.247f, 0.561f, 0.184f, 1.0f};
-constexpr engine::Color kOffColor{1.0f, 1.0f, 1.0f, 0.14f};
 constexpr engine::Color kSelectedColor{0.349f, 0.839f, 0.353f, 1.0f};
 constexpr float kSizeStep = 0.1f;
 // Phone shapes a stored place must work on besides the one being edited (reference pixels).
@@ -207,7 +206,7 @@ void TouchLayoutEditor::setMoving(bool on) {
   moveFresh_ = on;
   std::fill(std::begin(heldFor_), std::end(heldFor_), 0.0f);
   if (auto* focus = world().findSystem<engine::ui::FocusNavigator>()) focus->setCaptured(on);
-  if (engine::ui::Image* image = moveImage_.get()) image->color = on ? kOnColor : engine::Color{1, 1, 1, 0.15f};
+  if (engine::ui::Image* image = moveImage_.get()) image->color = on ? kSwitchOnColor : engine::Color{1, 1, 1, 0.15f};
   hint(on ? kMoveHint : kHint);
 }
 
@@ -452,7 +451,7 @@ void TouchLayoutEditor::refreshToolbar() {
   setText(opacityValue_, percent(o));
   const bool m = TLS::mirror();
   setText(mirrorLabel_, m ? "ON" : "OFF");
-  if (engine::ui::Image* image = mirrorImage_.get()) image->color = m ? kOnColor : kOffColor;
+  if (engine::ui::Image* image = mirrorImage_.get()) image->color = m ? kSwitchOnColor : kSwitchOffColor;
   refreshing_ = false;
 }
 
