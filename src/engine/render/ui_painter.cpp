@@ -100,6 +100,9 @@ bool readFont(const std::string& path, std::vector<char>& out, std::string& why)
 }
 ImVec2 iv(Vec2 v) { return {v.x, v.y}; }
 
+// Clear texels around each picture in the atlas: bilinear filtering and the first mip level.
+constexpr int kSpriteMargin = 2;
+
 struct SpriteBox {
   std::string name;
   int width = 0, height = 0, border = 0;
@@ -157,7 +160,9 @@ std::unique_ptr<UiPainter::Impl> packAtlas(const UiFontOptions& options, const s
   }
   for (const SpriteBox& s : boxes) {
     UiPainter::Impl::Slot slot;
-    slot.rect = atlas.AddCustomRectRegular(s.width, s.height);
+    // A clear margin all round: the packer pads only right and below, and glyphs only left and
+    // above, so a glyph could otherwise touch a picture and filtering draw it along its edge.
+    slot.rect = atlas.AddCustomRectRegular(s.width + 2 * kSpriteMargin, s.height + 2 * kSpriteMargin);
     slot.width = s.width;
     slot.height = s.height;
     slot.border = s.border;
@@ -189,8 +194,9 @@ void copyPicture(UiPainter::Impl& impl, const UiPainter::Impl::Slot& slot, const
   if (img.width != slot.width || img.height != slot.height || img.rgba.empty()) return;
   const ImFontAtlasCustomRect* r = impl.atlas->GetCustomRectByIndex(slot.rect);
   for (int y = 0; y < img.height; ++y)
-    std::copy_n(img.rgba.data() + static_cast<std::size_t>(y) * img.width * 4, img.width * 4,
-                impl.pixels + (static_cast<std::size_t>(r->Y + y) * impl.width + r->X) * 4);
+    std::copy_n(
+        img.rgba.data() + static_cast<std::size_t>(y) * img.width * 4, img.width * 4,
+        impl.pixels + (static_cast<std::size_t>(r->Y + kSpriteMargin + y) * impl.width + r->X + kSpriteMargin) * 4);
 }
 
 // The rest of an early packing: the started painting's pictures copied in, each let go once
@@ -308,10 +314,10 @@ bool UiPainter::buildAtlas(const UiFontOptions& options, std::string& error,
         impl_->mips.clear();  // made without this picture
       }
     copyPicture(*impl_, slot, img);
-    slot.uv0 = Vec2(static_cast<float>(r->X) / static_cast<float>(impl_->width),
-                    static_cast<float>(r->Y) / static_cast<float>(impl_->height));
-    slot.uv1 = Vec2(static_cast<float>(r->X + r->Width) / static_cast<float>(impl_->width),
-                    static_cast<float>(r->Y + r->Height) / static_cast<float>(impl_->height));
+    slot.uv0 = Vec2(static_cast<float>(r->X + kSpriteMargin) / static_cast<float>(impl_->width),
+                    static_cast<float>(r->Y + kSpriteMargin) / static_cast<float>(impl_->height));
+    slot.uv1 = Vec2(static_cast<float>(r->X + kSpriteMargin + slot.width) / static_cast<float>(impl_->width),
+                    static_cast<float>(r->Y + kSpriteMargin + slot.height) / static_cast<float>(impl_->height));
   }
   atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
   return true;

@@ -323,3 +323,29 @@ TEST(MeshIcons, AModelsPartsArePosedRelativeToItsRoot) {
   EXPECT_NEAR(std::abs(glm::dot(back, eulerDegrees({90, 0, 0}))), 1.0f, 1e-4f);
   EXPECT_EQ(p.color, mr->color);
 }
+
+// Bilinear filtering reads a texel beyond a picture's edge, and a mip level two: a glyph or
+// another picture packed against it would show as a faint line along that edge when drawn
+// large. Every picture keeps a clear margin of two texels.
+TEST(UiPainter, EveryPictureKeepsAClearMarginInTheAtlas) {
+  UiPainter painter;
+  std::string error;
+  ASSERT_TRUE(painter.buildAtlas({}, error)) << error;
+  int w = 0, h = 0;
+  const unsigned char* px = painter.atlasPixels(w, h);
+  ASSERT_NE(px, nullptr);
+  for (const auto& name : SpriteAtlas::instance().names()) {
+    Vec2 uv0, uv1;
+    ASSERT_TRUE(painter.spriteUv(name, uv0, uv1)) << name;
+    const int x0 = static_cast<int>(std::lround(uv0.x * w)), y0 = static_cast<int>(std::lround(uv0.y * h));
+    const int x1 = static_cast<int>(std::lround(uv1.x * w)), y1 = static_cast<int>(std::lround(uv1.y * h));
+    int touching = 0;
+    for (int y = y0 - 2; y < y1 + 2; ++y)
+      for (int x = x0 - 2; x < x1 + 2; ++x) {
+        const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+        if (inside || x < 0 || y < 0 || x >= w || y >= h) continue;
+        if (px[(static_cast<std::size_t>(y) * w + x) * 4 + 3] != 0) ++touching;
+      }
+    EXPECT_EQ(touching, 0) << name << ": painted texels in its margin";
+  }
+}
