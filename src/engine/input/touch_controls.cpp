@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "engine/input/gamepad.h"
@@ -34,12 +35,63 @@ void TouchControls::setScreenSize(float width, float height) {
   layOut();
 }
 
+Vec2 pushOutOf(const TouchRect& box, Vec2 center, float radius) {
+  const Vec2 nearest = glm::clamp(center, box.min, box.max);
+  const Vec2 d = center - nearest;
+  const float len = glm::length(d);
+  if (len >= radius) return Vec2(0.0f);
+  if (len > 1e-4f) return d / len * (radius - len);
+  // The centre is inside: out through the nearest side.
+  const float left = center.x - box.min.x + radius, right = box.max.x - center.x + radius;
+  const float up = center.y - box.min.y + radius, down = box.max.y - center.y + radius;
+  const float best = std::min({left, right, up, down});
+  if (best == down) return {0.0f, down};
+  if (best == up) return {0.0f, -up};
+  return best == left ? Vec2(-left, 0.0f) : Vec2(right, 0.0f);
+}
+
 Vec2 TouchControls::placeOnScreen(TouchAnchor anchor, Vec2 position, float radius) const {
-  const Vec2 p = layout_.place(anchor, position, screen_);
-  auto within = [radius](float v, float size) {
-    return 2.0f * radius >= size ? size * 0.5f : std::clamp(v, radius, size - radius);
+  auto within = [this, radius](Vec2 p) {
+    auto in = [radius](float v, float size) {
+      return 2.0f * radius >= size ? size * 0.5f : std::clamp(v, radius, size - radius);
+    };
+    return Vec2(in(p.x, screen_.x), in(p.y, screen_.y));
   };
-  return {within(p.x, screen_.x), within(p.y, screen_.y)};
+  const Vec2 p = within(layout_.place(anchor, position, screen_));
+  auto under = [&](Vec2 q) -> const TouchRect* {
+    for (const TouchRect& box : keepClear_)
+      if (pushOutOf(box, q, radius - 0.01f) != Vec2(0.0f)) return &box;
+    return nullptr;
+  };
+  if (!under(p)) return p;
+  // Out the nearest way that clears every bar: the bar's own push, or straight up, down, left
+  // or right past each bar met on the way (the health bar has the mode line below it), on the
+  // screen.
+  Vec2 best = p;
+  float bestDistance = std::numeric_limits<float>::max();
+  auto consider = [&](Vec2 q) {
+    if (under(q) || glm::length(q - p) >= bestDistance) return;
+    best = q;
+    bestDistance = glm::length(q - p);
+  };
+  for (const TouchRect& box : keepClear_) consider(within(p + pushOutOf(box, p, radius)));
+  const Vec2 kWays[] = {{0.0f, 1.0f}, {0.0f, -1.0f}, {-1.0f, 0.0f}, {1.0f, 0.0f}};
+  for (Vec2 way : kWays) {
+    Vec2 q = p;
+    for (int bars = 0; bars < 8; ++bars) {
+      const TouchRect* box = under(q);
+      if (!box) break;
+      const float past = way.y > 0.0f   ? box->max.y - (q.y - radius)
+                         : way.y < 0.0f ? (q.y + radius) - box->min.y
+                         : way.x > 0.0f ? box->max.x - (q.x - radius)
+                                        : (q.x + radius) - box->min.x;
+      const Vec2 next = within(q + way * past);
+      if (next == q) break;  // the screen's edge closes this way
+      q = next;
+    }
+    consider(q);
+  }
+  return best;
 }
 
 void TouchControls::layOut() {
@@ -48,6 +100,11 @@ void TouchControls::layOut() {
   if (!layout_.stick) {  // no layout: nothing to draw or touch
     buttons_.clear();
     return;
+  }
+  keepClear_.clear();
+  for (const TouchKeepClear& k : layout_.keepClear) {
+    const Vec2 c = layout_.place(k.anchor, k.position, screen_), half = k.size * s * 0.5f;
+    keepClear_.push_back({c - half, c + half});
   }
   TouchControl stick;
   stick.kind = TouchControl::Kind::Stick;

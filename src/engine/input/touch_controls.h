@@ -30,6 +30,9 @@ struct TouchRect {
   bool contains(Vec2 p) const { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
 };
 
+// How far a circle must move, the shortest way, to be clear of the rectangle (zero when it is).
+Vec2 pushOutOf(const TouchRect& box, Vec2 center, float radius);
+
 // One control as a drawer needs it, in screen pixels.
 struct TouchControl {
   enum class Kind { Stick, Button };
@@ -70,6 +73,9 @@ class TouchControls final : public InputSource {
   // The stick first, then the buttons in layout order; empty for a layout without a stick.
   const std::vector<TouchControl>& controls() const { return controls_; }
   const TouchControl* control(std::string_view name) const;
+  // The layout's keep-clear HUD pieces on this screen (pixels), in layout order; every control
+  // is pulled out from under them, after being pulled on screen.
+  const std::vector<TouchRect>& keepClear() const { return keepClear_; }
   // The move side is the stick's side of the screen (the right one for a mirrored layout).
   TouchRect stickZone() const;
   TouchRect lookZone() const;
@@ -103,7 +109,8 @@ class TouchControls final : public InputSource {
 
   void layOut();
   // A layout position in screen pixels, pulled in so the whole circle is on the screen (a
-  // place chosen on a wide phone stays reachable on a narrower one).
+  // place chosen on a wide phone stays reachable on a narrower one) and out from under the
+  // keep-clear HUD pieces (a place stored before they were kept clear stays usable).
   Vec2 placeOnScreen(TouchAnchor anchor, Vec2 position, float radius) const;
   Finger* find(std::int64_t id);
   void release(std::size_t fingerIndex, Vec2 at);
@@ -116,7 +123,8 @@ class TouchControls final : public InputSource {
   TouchLayout layout_;
   Vec2 screen_{1280.0f, 720.0f};
   std::vector<TouchControl> controls_;  // [0] is the stick
-  std::vector<ButtonState> buttons_;    // per layout button (controls_[i + 1])
+  std::vector<TouchRect> keepClear_;
+  std::vector<ButtonState> buttons_;  // per layout button (controls_[i + 1])
   std::vector<Finger> fingers_;
   bool stickOnRight_ = false;
   Vec2 stickValue_{0.0f};

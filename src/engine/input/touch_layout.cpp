@@ -102,7 +102,7 @@ void TouchLayout::mirror() {
 
 TouchLayout TouchLayout::parse(const json& doc, const std::string& file) {
   const DataNode root(doc, file);
-  root.allowOnly({"reference", "split", "lookPerPixel", "hitScale", "stick", "buttons"});
+  root.allowOnly({"reference", "split", "lookPerPixel", "hitScale", "stick", "buttons", "keepClear"});
   TouchLayout out;
   if (root.has("reference")) {
     const DataNode ref = root["reference"];
@@ -129,6 +129,21 @@ TouchLayout TouchLayout::parse(const json& doc, const std::string& file) {
     out.buttons.push_back(readButton(buttons[i], out.reference));
     if (!names.insert(out.buttons.back().name).second)
       buttons[i]["name"].fail("a second button named \"" + out.buttons.back().name + "\"");
+  }
+  if (root.has("keepClear")) {
+    const DataNode areas = root["keepClear"];
+    areas.expectArray("keepClear");
+    for (std::size_t i = 0; i < areas.size(); ++i) {
+      const DataNode n = areas[i];
+      n.allowOnly({"name", "anchor", "position", "size"});
+      TouchKeepClear& k = out.keepClear.emplace_back();
+      k.name = name(n["name"]);
+      k.anchor = n["anchor"].choice(kAnchors);
+      k.position = canvasPoint(n["position"], k.anchor, out.reference);
+      k.size = n["size"].vec2();
+      if (!(k.size.x > 0.0f && k.size.y > 0.0f && k.size.x <= out.reference.x && k.size.y <= out.reference.y))
+        n["size"].fail("a size within the reference canvas, got " + describeJson(n["size"].json()));
+    }
   }
   return out;
 }

@@ -40,6 +40,15 @@ struct TouchButton {
   std::optional<Vec2> mirrorPosition;
 };
 
+// A HUD piece with no place in the layout (the top bars): every control, HUD places included,
+// is kept clear of it, in the editor and in play. It is neither moved nor mirrored.
+struct TouchKeepClear {
+  std::string name;  // the HUD object it stands for
+  TouchAnchor anchor = TouchAnchor::Left;
+  Vec2 position{0.0f};  // its centre, reference units as a button's
+  Vec2 size{0.0f};      // reference units
+};
+
 struct TouchStick {
   TouchAnchor anchor = TouchAnchor::Left;
   Vec2 rest{220.0f, 540.0f};  // where the stick is drawn while no thumb is on it
@@ -63,6 +72,7 @@ struct TouchLayout {
   // Every layout read from a file has a stick; only none() goes without.
   std::optional<TouchStick> stick;
   std::vector<TouchButton> buttons;
+  std::vector<TouchKeepClear> keepClear;
 
   // Validates and reads a layout document; throws DataError naming the file and the JSON
   // pointer of the first fault.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <map>
 
@@ -32,6 +33,59 @@ constexpr float kMoveStep = 20.0f;
 constexpr float kRepeatDelay = 0.4f;
 constexpr float kRepeatEvery = 0.08f;
 
+// 0xRRGGBBAA.
+constexpr engine::Color rgba(std::uint32_t v) {
+  return {static_cast<float>((v >> 24) & 0xff) / 255.0f, static_cast<float>((v >> 16) & 0xff) / 255.0f,
+          static_cast<float>((v >> 8) & 0xff) / 255.0f, static_cast<float>(v & 0xff) / 255.0f};
+}
+
+// The HUD's own widgets at their places, drawn as the HUD draws them in play
+// (templates/hud/session_panels.json: PauseButton, ShieldButton); the controls' opacity does
+// not reach them there, so it does not here.
+struct HudLook {
+  const char* control;
+  const char* sprite;
+  engine::ui::ImageType type;
+  engine::Color color;
+  float aspect;  // height over width
+  const char* ring;
+  engine::Color ringColor;
+  const char* icon;
+  engine::Color iconColor;
+  float iconScale;  // of the width
+};
+constexpr HudLook kHudLooks[] = {
+    {"pause",
+     "rounded",
+     engine::ui::ImageType::Sliced,
+     rgba(0x0b0f0cb0),
+     52.0f / 56.0f,
+     nullptr,
+     {},
+     "icon_pause",
+     rgba(0xffffffff),
+     30.0f / 56.0f},
+    {"shield", "circle", engine::ui::ImageType::Simple, rgba(0x1a1a1a61), 1.0f, "ring", rgba(0x8cc8ff80), "shield",
+     rgba(0x8cc8ffff), 48.0f / 84.0f},
+};
+const HudLook* hudLook(const std::string& control) {
+  for (const HudLook& look : kHudLooks)
+    if (control == look.control) return &look;
+  return nullptr;
+}
+
+// The HUD's bars on the page, as dark as in play, so a player sees what a control is kept off.
+constexpr engine::Color kKeepClearColor = rgba(0x0b0f0cb0);
+std::string hudBarName(const std::string& object) {
+  static const std::map<std::string, std::string> kNames = {{"HealthPanel", "HEALTH"},
+                                                            {"ModePanel", "MISSION"},
+                                                            {"TopPanel", "ZOMBIES LEFT"},
+                                                            {"KillsPanel", "KILLS"},
+                                                            {"AmmoPanel", "AMMO"}};
+  const auto it = kNames.find(object);
+  return it != kNames.end() ? it->second : "";
+}
+
 engine::Color alpha(engine::Color c, float a) {
   c.a = std::min(1.0f, a);
   return c;
@@ -57,6 +111,12 @@ float overlapOf(const engine::TouchControls& t, std::size_t i, float gap, Vec2* 
     if (len >= need) continue;
     worst = std::max(worst, need - len);
     total += (len > 1e-3f ? d / len : Vec2(0.0f, -1.0f)) * (need - len);
+  }
+  // The HUD's bars, which play keeps every control clear of.
+  for (const engine::TouchRect& box : t.keepClear()) {
+    const Vec2 out = engine::pushOutOf(box, c[i].center, c[i].radius + gap);
+    worst = std::max(worst, glm::length(out));
+    total += out;
   }
   if (push) *push = total;
   return worst;
@@ -142,6 +202,30 @@ void TouchLayoutEditor::awake() {
   // One picture per control, made once: the set of controls is the shipped layout's. A soft
   // glow, drawn first, sits under the selected one.
   preview_.setLayout(shipped_);
+  if (engine::GameObject* area = area_.get())
+    for (const engine::TouchKeepClear& k : shipped_.keepClear) {
+      engine::GameObject* o = world().createObject("KeepClear" + k.name, area);
+      auto* rt = o->addComponent<engine::ui::RectTransform>();
+      rt->setAnchors(Vec2(0.0f, 1.0f), Vec2(0.0f, 1.0f));
+      auto* image = o->addComponent<engine::ui::Image>();
+      image->sprite = "rounded";
+      image->type = engine::ui::ImageType::Sliced;
+      image->color = kKeepClearColor;
+      image->raycastTarget = false;
+      // Named faintly, so a player sees why a control will not go there.
+      engine::GameObject* label = world().createObject("Label", o);
+      auto* lrt = label->addComponent<engine::ui::RectTransform>();
+      lrt->setAnchors(Vec2(0.0f), Vec2(1.0f));
+      lrt->sizeDelta = Vec2(0.0f);
+      auto* text = label->addComponent<engine::ui::Text>();
+      text->text = hudBarName(k.name);
+      text->fontSize = 18.0f;
+      text->bold = true;
+      text->alignment = engine::ui::TextAnchor::MiddleCenter;
+      text->color = {1.0f, 1.0f, 1.0f, 0.45f};
+      text->raycastTarget = false;
+      keepClear_.emplace_back(o);
+    }
   if (engine::GameObject* area = area_.get()) {
     engine::GameObject* glow = world().createObject("Selection", area);
     auto* rt = glow->addComponent<engine::ui::RectTransform>();
@@ -157,7 +241,9 @@ void TouchLayoutEditor::awake() {
       engine::GameObject* o = world().createObject(c.name, area);
       o->addComponent<engine::ui::RectTransform>();
       auto* image = o->addComponent<engine::ui::Image>();
-      image->sprite = "circle";
+      const HudLook* look = hudLook(c.name);
+      image->sprite = look ? look->sprite : "circle";
+      if (look) image->type = look->type;
       auto* b = o->addComponent<engine::ui::Button>();
       const std::string name = c.name;
       b->onClick.addListener([this, name] { select(name); });
@@ -174,11 +260,16 @@ void TouchLayoutEditor::awake() {
         img->raycastTarget = false;
         img->preserveAspect = true;
       };
-      part("Ring", "ring", 1.0f);
-      if (c.kind == engine::TouchControl::Kind::Stick)
-        part("Knob", "circle", 0.42f);
-      else
-        part("Icon", c.icon.empty() ? "circle" : c.icon, 0.62f);
+      if (look) {
+        if (look->ring) part("Ring", look->ring, 1.0f);
+        part("Icon", look->icon, look->iconScale);
+      } else {
+        part("Ring", "ring", 1.0f);
+        if (c.kind == engine::TouchControl::Kind::Stick)
+          part("Knob", "circle", 0.42f);
+        else
+          part("Icon", c.icon.empty() ? "circle" : c.icon, 0.62f);
+      }
       widgets_.emplace_back(o);
     }
 }
@@ -316,19 +407,24 @@ bool TouchLayoutEditor::tryPlace(const std::string& control, TLS::Place place) {
   const float scale = s.y / shipped_.reference.y;
   engine::TouchControls trial(engine::TouchLayout::none());
   bool clear = false;
-  for (int attempt = 0; attempt < 12 && !clear; ++attempt) {
+  // A bar holds a control pushed into it where it is, so a nudge along a bar takes more steps.
+  for (int attempt = 0; attempt < 32 && !clear; ++attempt) {
     trial.setLayout(layoutWith(control, place));
     trial.setScreenSize(s.x, s.y);
     const std::size_t i = indexOf(trial, control);
     if (i >= trial.controls().size()) return false;
+    // Where play puts it (on the screen, out from under the HUD's bars) is the place kept.
+    place = placeFor(trial.controls()[i].center, place.size);
     Vec2 push(0.0f);
-    if (overlapOf(trial, i, 4.0f * scale, &push) <= 0.0f) {
+    // Within half a pixel of the gap is clear: against a bar the nudges only creep up on it.
+    if (overlapOf(trial, i, 4.0f * scale, &push) <= 0.5f * scale) {
       clear = true;
       break;
     }
     place = placeFor(trial.controls()[i].center + push * 1.05f, place.size);
   }
   if (!clear) return false;
+  trial.setLayout(layoutWith(control, place));
   // The place is kept for every phone shape: it must be clear on those too.
   for (Vec2 shape : kShapes) {
     trial.setScreenSize(shape.x, shape.y);
@@ -414,31 +510,46 @@ void TouchLayoutEditor::rebuild() {
     engine::GameObject* o = widgets_[i].get();
     if (!o) continue;
     const engine::TouchControl& c = preview_.controls()[i];
+    const HudLook* look = hudLook(c.name);
     if (auto* rt = o->getComponent<engine::ui::RectTransform>()) {
       rt->setAnchors(Vec2(0.0f, 1.0f), Vec2(0.0f, 1.0f));
       rt->pivot = Vec2(0.5f);
       rt->anchoredPosition = {c.center.x / scale, -c.center.y / scale};
-      rt->sizeDelta = Vec2(2.0f * c.radius / scale);
+      rt->sizeDelta = Vec2(2.0f * c.radius / scale) * Vec2(1.0f, look ? look->aspect : 1.0f);
     }
-    const bool stick = c.kind == engine::TouchControl::Kind::Stick;
-    const engine::Color base = stick              ? engine::Color{1, 1, 1, 1}
-                               : c.name == "fire" ? engine::Color{0.85f, 0.2f, 0.15f, 1}
-                                                  : engine::Color{0.1f, 0.1f, 0.1f, 1};
-    if (auto* image = o->getComponent<engine::ui::Image>()) image->color = alpha(base, (stick ? 0.09f : 0.38f) * k);
     auto tint = [&](const char* part, engine::Color color) {
       if (engine::GameObject* p = o->findChild(part))
         if (auto* image = p->getComponent<engine::ui::Image>()) image->color = color;
     };
-    tint("Ring", alpha({1, 1, 1, 1}, (stick ? 0.35f : 0.3f) * k));
-    tint("Knob", alpha({1, 1, 1, 1}, 0.35f * k));
-    tint("Icon", alpha({1, 1, 1, 1}, 0.75f * k));
+    if (look) {
+      if (auto* image = o->getComponent<engine::ui::Image>()) image->color = look->color;
+      tint("Ring", look->ringColor);
+      tint("Icon", look->iconColor);
+    }
     if (c.name == selected_)
       if (engine::GameObject* glow = selection_.get())
         if (auto* grt = glow->getComponent<engine::ui::RectTransform>()) {
           grt->anchoredPosition = {c.center.x / scale, -c.center.y / scale};
           grt->sizeDelta = Vec2(2.0f * c.radius * 1.6f / scale);
         }
+    if (look) continue;
+    const bool stick = c.kind == engine::TouchControl::Kind::Stick;
+    const engine::Color base = stick              ? engine::Color{1, 1, 1, 1}
+                               : c.name == "fire" ? engine::Color{0.85f, 0.2f, 0.15f, 1}
+                                                  : engine::Color{0.1f, 0.1f, 0.1f, 1};
+    if (auto* image = o->getComponent<engine::ui::Image>()) image->color = alpha(base, (stick ? 0.09f : 0.38f) * k);
+    tint("Ring", alpha({1, 1, 1, 1}, (stick ? 0.35f : 0.3f) * k));
+    tint("Knob", alpha({1, 1, 1, 1}, 0.35f * k));
+    tint("Icon", alpha({1, 1, 1, 1}, 0.75f * k));
   }
+  for (std::size_t i = 0; i < keepClear_.size() && i < preview_.keepClear().size(); ++i)
+    if (engine::GameObject* o = keepClear_[i].get())
+      if (auto* rt = o->getComponent<engine::ui::RectTransform>()) {
+        const engine::TouchRect& box = preview_.keepClear()[i];
+        rt->pivot = Vec2(0.5f);
+        rt->anchoredPosition = Vec2(box.min.x + box.max.x, -(box.min.y + box.max.y)) * 0.5f / scale;
+        rt->sizeDelta = (box.max - box.min) / scale;
+      }
   refreshToolbar();
 }
 

@@ -5,11 +5,12 @@
 // and a reset to the shipped layout. Every change is stored at once
 // (game/state/touch_layout_settings.h) and play picks it up from there.
 //
-// A control dropped or grown onto another is nudged clear of it; where there is no room (on
-// this screen, or on a 16:9 or 21:9 one, which a place is kept for), the change is refused
-// and the control goes back. MOVE lets a gamepad or keyboard place the selected control: while
-// it is on, the d-pad or the arrows nudge it a step at a time (held, they repeat) and focus
-// stays on MOVE; MOVE again (A, Enter) ends it. The page finds its parts by name under its object
+// The HUD's bars, which have no place in the layout, are drawn where they stand in play; the
+// shield and pause buttons as the HUD draws them. A control dropped or grown onto another, or
+// onto a bar, is nudged clear of it; where there is no room (on this screen, or on a 16:9 or
+// 21:9 one, which a place is kept for), the change is refused and the control goes back. MOVE lets a gamepad or
+// keyboard place the selected control: while it is on, the d-pad or the arrows nudge it a step at a time (held, they
+// repeat) and focus stays on MOVE; MOVE again (A, Enter) ends it. The page finds its parts by name under its object
 // ("Controls", "Toolbar/Size/Plus", ...), is switched off at start, opened by Open() and
 // left by its Back (or Escape).
 #include <optional>
@@ -76,6 +77,7 @@ class TouchLayoutEditor : public engine::Behaviour {
   engine::TouchControls preview_{engine::TouchLayout::none()};
   engine::Handle<engine::GameObject> area_, selection_;
   std::vector<engine::Handle<engine::GameObject>> widgets_;
+  std::vector<engine::Handle<engine::GameObject>> keepClear_;  // the HUD's bars, in layout order
   engine::Handle<engine::ui::Text> selectedLabel_, sizeValue_, opacityValue_, mirrorLabel_, hint_;
   engine::Handle<engine::ui::Image> mirrorImage_, moveImage_;
   engine::Handle<engine::ui::Slider> opacity_;

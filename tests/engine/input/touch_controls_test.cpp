@@ -309,6 +309,8 @@ TEST_F(TouchTest, SwitchedOffControlsIgnoreTouches) {
 TEST_F(TouchTest, AMirroredLayoutMovesEveryControlAndTheMoveSideToTheOtherEdge) {
   engine::TouchLayout mirrored = touch.layout();
   mirrored.mirror();
+  // The plain image: with the HUD's bars kept clear, the pause's image is pulled off the health bar.
+  mirrored.keepClear.clear();
   TouchControls left(mirrored);
   left.setScreenSize(1280, 720);
   for (const auto& c : touch.controls()) {

@@ -115,6 +115,23 @@ TEST(TouchLayoutTest, FaultsNameTheFileAndThePointer) {
        },
        "/buttons/0", "no \"mode\""},
       {"duplicate name", [](json& j) { j["buttons"].push_back(j["buttons"][0]); }, "/buttons/1/name", "second"},
+      {"keep-clear not a list", [](json& j) { j["keepClear"] = 1; }, "/keepClear", "(a list)"},
+      {"keep-clear area off the canvas",
+       [](json& j) {
+         j["keepClear"] =
+             json::parse(R"([{"name": "Bar", "anchor": "left", "position": [100, 800], "size": [50, 20]}])");
+       },
+       "/keepClear/0/position", "outside"},
+      {"keep-clear area of no size",
+       [](json& j) {
+         j["keepClear"] = json::parse(R"([{"name": "Bar", "anchor": "left", "position": [100, 40], "size": [0, 20]}])");
+       },
+       "/keepClear/0/size", "a size within"},
+      {"keep-clear area without a name",
+       [](json& j) {
+         j["keepClear"] = json::parse(R"([{"anchor": "left", "position": [100, 40], "size": [50, 20]}])");
+       },
+       "/keepClear/0", "missing \"name\""},
       {"not an object", [](json& j) { j = json::array(); }, "/", "expected an object"},
   };
   for (const auto& c : cases) {

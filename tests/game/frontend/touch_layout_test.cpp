@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/prefs/prefs.h"
 #include "engine/scene/world.h"
 #include "engine/ui/focus_navigator.h"
+#include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/selectable.h"
 #include "engine/ui/ui_system.h"
@@ -100,20 +102,20 @@ TEST_F(TouchLayoutPage, AMovedAndResizedControlIsWhereAFingerFindsItAfterARestar
   open();
   const Vec2 oldCenter = control("fire").center;
   const float oldRadius = control("fire").radius;
-  // Fire across to the open ground at the top left, then two steps larger.
-  EXPECT_TRUE(ui->drag(part("Controls/fire"), {-910.0f, 350.0f}));
+  // Fire across to the open ground at the top middle, below the HUD's bars, then two steps larger.
+  EXPECT_TRUE(ui->drag(part("Controls/fire"), {-470.0f, 250.0f}));
   EXPECT_EQ(editor->selected(), "fire");
   EXPECT_EQ(ui->text(part("Toolbar/Selected/Value")), "FIRE");
   tap(part("Toolbar/Size/Plus"));
   tap(part("Toolbar/Size/Plus"));
   EXPECT_EQ(ui->text(part("Toolbar/Size/Value")), "120%");
   const Vec2 newCenter = control("fire").center;
-  EXPECT_NEAR(newCenter.x, oldCenter.x - 910.0f, 1.0f);
-  EXPECT_NEAR(newCenter.y, oldCenter.y - 350.0f, 1.0f);
+  EXPECT_NEAR(newCenter.x, oldCenter.x - 470.0f, 1.0f);
+  EXPECT_NEAR(newCenter.y, oldCenter.y - 250.0f, 1.0f);
   EXPECT_NEAR(control("fire").radius, oldRadius * 1.2f, 0.01f);
   // The picture shows it there.
   EXPECT_NEAR(ui->center(part("Controls/fire"))->x, newCenter.x, 1.0f);
-  EXPECT_EQ(store->getString("touchPlaceFire"), "left 200.0 150.0 1.20");
+  EXPECT_EQ(store->getString("touchPlaceFire"), "left 640.0 250.0 1.20");
   ASSERT_TRUE(store->flush());
   engine::Prefs::setCurrent(nullptr);
   store.reset();
@@ -191,7 +193,7 @@ TEST(TouchLayoutPlay, TheGrenadeChargeCountKeepsToItsButtonWhereverItGoes) {
   {
     auto store = engine::Prefs::open(file);
     engine::Prefs::setCurrent(store.get());
-    TLS::setPlace("grenadeCharge", {engine::TouchAnchor::Right, {300.0f, 150.0f}, 1.5f});
+    TLS::setPlace("grenadeCharge", {engine::TouchAnchor::Right, {300.0f, 200.0f}, 1.5f});
     TLS::setMirror(true);
     ASSERT_TRUE(store->flush());
     engine::Prefs::setCurrent(nullptr);
@@ -205,7 +207,7 @@ TEST(TouchLayoutPlay, TheGrenadeChargeCountKeepsToItsButtonWhereverItGoes) {
   EXPECT_FLOAT_EQ(charge->center.x, 300.0f);
   const Vec2 at = badge->getComponent<engine::ui::RectTransform>()->anchoredPosition;
   EXPECT_NEAR(at.x, 300.0f + 32.0f * 1.5f, 0.01f);
-  EXPECT_NEAR(at.y, -150.0f - 34.0f * 1.5f, 0.01f);
+  EXPECT_NEAR(at.y, -200.0f - 34.0f * 1.5f, 0.01f);
 }
 
 TEST(TouchLayoutPlay, ATamperedShieldOrPausePlaceLeavesItsWidgetWhereItShips) {
@@ -462,3 +464,161 @@ TEST(TouchLayoutStore, PlayPicksUpAChangeAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// The circle is wholly clear of every HUD bar the layout keeps clear.
+void expectClearOfBars(const engine::TouchControls& t, const engine::TouchControl& c, const std::string& what) {
+  for (std::size_t i = 0; i < t.keepClear().size(); ++i)
+    EXPECT_EQ(engine::pushOutOf(t.keepClear()[i], c.center, c.radius - 0.01f), Vec2(0.0f))
+        << what << ": " << c.name << " is under " << t.layout().keepClear[i].name;
+}
+
+}  // namespace
+
+// The HUD's top bars have no place in the layout, but play draws them where a control could be
+// put: the page shows them, and a control dropped on one is nudged out from under it.
+TEST_F(TouchLayoutPage, AControlDroppedOnAHudBarIsNudgedOutFromUnderIt) {
+  testing_support::TempDir dir;
+  auto store = engine::Prefs::open(dir / "store.db");
+  openMenu([&] {
+    store->setInt("ConsentStatus", 1);
+    engine::Prefs::setCurrent(store.get());
+  });
+  open();
+  const engine::TouchControls& preview = editor->preview();
+  ASSERT_EQ(preview.keepClear().size(), preview.layout().keepClear.size());
+  ASSERT_FALSE(preview.keepClear().empty());
+  for (std::size_t i = 0; i < preview.keepClear().size(); ++i) {
+    const auto drawn = ui->screenRect(part("Controls/KeepClear" + preview.layout().keepClear[i].name));
+    ASSERT_TRUE(drawn) << preview.layout().keepClear[i].name;
+    EXPECT_NEAR(glm::length(drawn->min - preview.keepClear()[i].min), 0.0f, 0.5f);
+    EXPECT_NEAR(glm::length(drawn->max - preview.keepClear()[i].max), 0.0f, 0.5f);
+  }
+  // Jump onto the health bar, the kill count's bar and the wave counter in turn.
+  for (const char* bar : {"HealthPanel", "KillsPanel", "TopPanel"}) {
+    SCOPED_TRACE(bar);
+    const auto target = ui->screenRect(part(std::string("Controls/KeepClear") + bar));
+    ASSERT_TRUE(target);
+    const Vec2 by = target->center() - control("jump").center;
+    ASSERT_TRUE(ui->drag(part("Controls/jump"), {by.x, -by.y}));  // the driver's y is up
+    EXPECT_EQ(ui->text(part("Toolbar/Hint")), "DRAG A CONTROL TO MOVE IT") << "nudged, not refused";
+    expectClearOfBars(preview, control("jump"), "on the page");
+    EXPECT_LT(glm::length(control("jump").center - target->center()), target->height() + 2.0f * control("jump").radius)
+        << "kept near where it was dropped";
+    // What is stored is clear of them, and of the other controls, on every phone shape.
+    for (Vec2 shape : {Vec2(1280.0f, 720.0f), Vec2(1680.0f, 720.0f)}) {
+      engine::TouchControls t(TLS::apply(engine::TouchLayout::load()));
+      t.setScreenSize(shape.x, shape.y);
+      expectClearOfBars(t, *t.control("jump"), "stored");
+      expectClear(TLS::apply(engine::TouchLayout::load()), shape);
+    }
+  }
+}
+
+// A place stored before the bars were kept clear (or on an edited store) still plays: the
+// control is pulled out from under the bar, just far enough, and a finger finds it there.
+TEST(TouchLayoutPlay, AStoredPlaceUnderAHudBarIsPulledClearOfIt) {
+  struct Case {
+    const char* control;
+    const char* place;
+    bool mirror;
+  };
+  const Case cases[] = {
+      {"jump", "left 200.0 40.0 1.00", false},    // the health bar
+      {"crouch", "left 300.0 90.0 1.00", false},  // the mode line under it
+      {"reload", "center 0.0 40.0 1.40", false},  // the wave counter
+      {"melee", "right 100.0 60.0 1.00", false},  // the kill count and the ammunition
+      {"aim", "right 200.0 40.0 1.00", true},     // left-handed: onto the health bar
+      {"pause", "right 120.0 50.0 1.00", false},  // a HUD place too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control);
+    testing_support::TempDir dir;
+    auto store = engine::Prefs::open(dir / "store.db");
+    engine::Prefs::setCurrent(store.get());
+    store->setString(TLS::placeKey(c.control), c.place);
+    TLS::setMirror(c.mirror);
+    for (Vec2 shape : {Vec2(1280.0f, 720.0f), Vec2(1680.0f, 720.0f), Vec2(960.0f, 720.0f)}) {
+      engine::TouchControls t(TLS::apply(engine::TouchLayout::load()));
+      t.setScreenSize(shape.x, shape.y);
+      const engine::TouchControl& moved = *t.control(c.control);
+      expectClearOfBars(t, moved, std::to_string(static_cast<int>(shape.x)) + " wide");
+      EXPECT_GE(moved.center.y - moved.radius, 0.0f);
+      EXPECT_LE(moved.center.y + moved.radius, shape.y);
+      // Out by the shortest way, not sent across the screen.
+      EXPECT_LT(moved.center.y, 260.0f);
+      if (!moved.hud) {
+        ASSERT_NE(t.buttonAt(moved.center), nullptr);
+        EXPECT_EQ(t.buttonAt(moved.center)->name, c.control);
+      }
+    }
+    engine::Prefs::setCurrent(nullptr);
+  }
+}
+
+// The bars kept clear are where the gameplay HUD draws them, on a 16:9 and a 21:9 screen.
+TEST(TouchLayoutPlay, TheBarsKeptClearAreWhereTheHudDrawsThem) {
+  testing_support::TempDir dir;
+  Play play(dir / "store.db");
+  ASSERT_FALSE(play.touch->layout().keepClear.empty());
+  for (Vec2 shape : {Vec2(1280.0f, 720.0f), Vec2(1680.0f, 720.0f)}) {
+    play.touch->setScreenSize(shape.x, shape.y);
+    engine::ui::UiDriver hud(play.game.world(), shape);
+    for (std::size_t i = 0; i < play.touch->keepClear().size(); ++i) {
+      const std::string name = play.touch->layout().keepClear[i].name;
+      const auto drawn = hud.screenRect("HUD/Canvas/" + name);
+      ASSERT_TRUE(drawn) << name;
+      EXPECT_NEAR(glm::length(drawn->min - play.touch->keepClear()[i].min), 0.0f, 0.5f) << name << " at " << shape.x;
+      EXPECT_NEAR(glm::length(drawn->max - play.touch->keepClear()[i].max), 0.0f, 0.5f) << name << " at " << shape.x;
+    }
+  }
+}
+
+// The page draws the HUD's own widgets (pause, shield) as the HUD does in play, whatever the
+// controls' opacity: the pause button a rounded square, not a touch control's circle.
+TEST_F(TouchLayoutPage, TheShieldAndPauseAreDrawnAsTheHudDrawsThem) {
+  struct Look {
+    std::string sprite, icon;
+    engine::ui::ImageType type;
+    engine::Color color, iconColor;
+    float aspect;
+  };
+  auto lookOf = [](engine::GameObject* o, const engine::ui::Rect& r) {
+    const auto* image = o->getComponent<engine::ui::Image>();
+    const auto* icon = o->findChild("Icon")->getComponent<engine::ui::Image>();
+    return Look{image->sprite, icon->sprite, image->type, image->color, icon->color, r.height() / r.width()};
+  };
+  testing_support::TempDir dir;
+  auto store = engine::Prefs::open(dir / "store.db");
+  openMenu([&] {
+    store->setInt("ConsentStatus", 1);
+    engine::Prefs::setCurrent(store.get());
+  });
+  TLS::setOpacity(0.25f);
+  open();
+  std::map<std::string, Look> onPage;
+  for (const char* name : {"pause", "shield"}) {
+    const std::string path = part(std::string("Controls/") + name);
+    onPage[name] = lookOf(ui->find(path), *ui->screenRect(path));
+  }
+  Play play(dir / "play.db");
+  engine::ui::UiDriver hud(play.game.world(), {1280.0f, 720.0f});
+  for (const char* name : {"pause", "shield"}) {
+    SCOPED_TRACE(name);
+    const std::string path =
+        std::string("HUD/Canvas/SessionPanels/") + (std::string(name) == "pause" ? "PauseButton" : "ShieldButton");
+    const Look want = lookOf(hud.find(path), *hud.screenRect(path));
+    const Look& shown = onPage[name];
+    EXPECT_EQ(shown.sprite, want.sprite);
+    EXPECT_EQ(shown.type, want.type);
+    EXPECT_EQ(shown.icon, want.icon);
+    EXPECT_NEAR(shown.aspect, want.aspect, 0.01f);
+    for (auto [a, b] : {std::pair{shown.color, want.color}, std::pair{shown.iconColor, want.iconColor}}) {
+      EXPECT_NEAR(a.r, b.r, 0.003f);
+      EXPECT_NEAR(a.g, b.g, 0.003f);
+      EXPECT_NEAR(a.b, b.b, 0.003f);
+      EXPECT_NEAR(a.a, b.a, 0.003f);
+    }
+  }
+}
