@@ -227,8 +227,9 @@ void ControlsPage::wait(int action, bool pad) {
   waiting_ = a;
   waitingPad_ = pad;
   bindings().beginCapture();
-  say(pad ? "PRESS A PAD BUTTON FOR " + label(a) + " (START CANCELS)"
-          : "PRESS A KEY OR MOUSE BUTTON FOR " + label(a) + " (ESCAPE CANCELS)");
+  // A player on a touch screen has no Escape or start: the line names the tap that ends it.
+  say(pad ? "PRESS A PAD BUTTON FOR " + label(a) + " (START OR A SECOND TAP CANCELS)"
+          : "PRESS A KEY OR MOUSE BUTTON FOR " + label(a) + " (ESCAPE OR A SECOND TAP CANCELS)");
   Refresh();
 }
 

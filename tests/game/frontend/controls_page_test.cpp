@@ -274,3 +274,20 @@ TEST_F(ControlsPage, AStoredConflictMarksBothRowsAndTamperedValuesShowTheBuiltIn
 }
 
 }  // namespace
+
+// A touch screen has no Escape and no start: the page says it needs a keyboard or a pad, and
+// the wait line names the way out a finger has, a second tap on the cell.
+TEST_F(ControlsPage, ATouchPlayerIsToldHowToEndTheWait) {
+  open();
+  for (const char* column : {"Key", "Pad"}) {
+    SCOPED_TRACE(column);
+    const std::string before = label("Jump", column);
+    tap(cell("Jump", column));
+    ASSERT_TRUE(page().waitingFor());
+    EXPECT_NE(message().find("A SECOND TAP CANCELS"), std::string::npos) << message();
+    tap(cell("Jump", column));
+    EXPECT_FALSE(page().waitingFor());
+    EXPECT_EQ(label("Jump", column), before);
+    EXPECT_EQ(message(), "");
+  }
+}
