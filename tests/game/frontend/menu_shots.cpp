@@ -16,6 +16,7 @@
 #include "engine/platform/window.h"
 #include "engine/render/renderer.h"
 #include "engine/render/ui_bridge.h"
+#include "engine/scene/game_object.h"
 #include "engine/scene/world.h"
 #include "engine/ui/focus_navigator.h"
 #include "engine/ui/ui_driver.h"
@@ -236,6 +237,9 @@ int main(int argc, char** argv) {
     shots.settle();
   }
   shots.tap("UIRoot/MainScreen/DailyBonusButton");
+  // The pictures show what a player's (release) build shows: no test buttons.
+  if (engine::GameObject* testControls = world.find("UIRoot/DailyBonusScreen/TestControls"))
+    testControls->setActive(false);
   shots.shoot("menu_daily" + suffix);
   shots.tap("UIRoot/DailyBonusScreen/TimedReward/Open");
   shots.tap("UIRoot/ChestBoxScreen/TapToOpen");
