@@ -1057,7 +1057,8 @@ bool Autoplay::shopUpgrades(engine::InputFrame& frame) {
   // One level a visit, so the panel lasts the game, of the upgrades that reach play: health, and
   // the four that each add shields (invincibility, shield, ammunition, vest). The one at the
   // lowest level first (the panel's order on a tie), when its price is within a quarter of
-  // the cash; else the next.
+  // the cash (or at any price the panel takes once the player has gone kUpgradeWaitSessions
+  // sessions without a purchase, and the Arsenal sold nothing this visit); else the next.
   bool boughtHere = false;
   for (const Purchase& p : purchases_)
     for (const auto& [index, name] : kPlayerUpgrades)
@@ -1074,7 +1075,9 @@ bool Autoplay::shopUpgrades(engine::InputFrame& frame) {
     const int at = levelOf(index);
     if (at >= game::UpgradesPanel::kMaxLevel || at >= static_cast<int>(panel->prices.size())) continue;
     const int cost = panel->prices[static_cast<std::size_t>(at)];
-    if (cash <= cost || static_cast<float>(cost) > kUpgradeShare * static_cast<float>(cash)) continue;
+    const bool withinShare = static_cast<float>(cost) <= kUpgradeShare * static_cast<float>(cash) ||
+                             (policy_.sessionsWithoutPurchase >= kUpgradeWaitSessions && purchases_.empty());
+    if (cash <= cost || !withinShare) continue;
     if (pick >= 0 && at >= level) continue;
     pick = index;
     level = at;

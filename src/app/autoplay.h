@@ -80,7 +80,12 @@ struct MenuPolicy {
   // Play with a good player's hands rather than exact aim (HumanHands); a campaign does, so
   // that what it measures is what a person could do.
   bool humanHands = false;
+  // Sessions in a row the campaign's player has gone without a purchase: from
+  // kUpgradeWaitSessions on, a player upgrade is bought whenever the panel sells it, past the
+  // share of the cash it otherwise keeps to.
+  int sessionsWithoutPurchase = 0;
 };
+constexpr int kUpgradeWaitSessions = 2;
 
 // A good player's hands, as the bot plays with them when its policy asks: a beat before the
 // view starts toward a new target, a first aim off by some degrees that shrinks while the
@@ -162,6 +167,7 @@ class Autoplay final : public engine::InputSource {
   void reset() override;
 
   void setPolicy(const MenuPolicy& policy) { policy_ = policy; }
+  const MenuPolicy& policy() const { return policy_; }
   const std::vector<Purchase>& purchases() const { return purchases_; }
   // What the bot launched from the mode panel ("stage", "bonus", "survival"; empty before),
   // and the weapon the store had equipped as it did.
