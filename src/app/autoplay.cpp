@@ -204,47 +204,109 @@ std::string WeaponOffer::item() const {
 
 std::optional<WeaponOffer> bestWeaponOffer(const std::vector<WeaponView>& weapons, int cash, int gold,
                                            const std::vector<std::string>& refused) {
-  long long power = 0;
-  for (const WeaponView& w : weapons)
-    if (w.equipped && w.firearm) power = w.damage;
-  std::optional<WeaponOffer> best;
-  auto consider = [&](WeaponOffer o, long long newPower) {
-    if (newPower <= power) return;
-    if (o.price > (o.gold ? gold : cash)) return;
-    if (std::find(refused.begin(), refused.end(), o.item()) != refused.end()) return;
-    const double cost = std::max(1.0, static_cast<double>(o.price) * (o.gold ? kCashPerGold : 1));
-    o.worth = static_cast<double>(newPower - power) / cost;
-    // An equip costs nothing: it always comes first.
-    if (o.kind == WeaponOffer::Kind::Equip) o.worth = 1e12 + static_cast<double>(newPower);
-    if (!best || o.worth > best->worth) best = o;
+  // The gun to beat: the strongest firearm owned, carried or not.
+  long long carried = 0, power = 0;
+  const WeaponView* strongest = nullptr;
+  for (const WeaponView& w : weapons) {
+    if (!w.firearm || !(w.owned || w.equipped)) continue;
+    if (w.equipped) carried = w.damage;
+    if (!strongest || w.damage > strongest->damage) strongest = &w;
+  }
+  if (strongest) power = strongest->damage;
+  auto isRefused = [&](const WeaponOffer& o) {
+    return std::find(refused.begin(), refused.end(), o.item()) != refused.end();
   };
+  std::optional<WeaponOffer> best, onCarried;
+  bool bestCash = false, bestGold = false;
+  struct Saving {
+    double worth;
+    bool cash, gold;
+  };
+  std::vector<Saving> saving;
   for (const WeaponView& w : weapons) {
     if (!w.firearm || !w.record) continue;
     const game::WeaponAttributes& r = *w.record;
-    WeaponOffer o;
-    o.weapon = w.name;
-    o.category = w.category;
+    WeaponOffer first;
+    first.weapon = w.name;
+    first.category = w.category;
+    long long reach = w.damage, cashSum = 0, goldSum = 0;
+    std::size_t next = static_cast<std::size_t>(std::max(0, w.level));
     if (w.equipped) {
-      if (!r.isWeaponUpgradeable || w.level >= static_cast<int>(r.weaponUpgrades.size())) continue;
-      const game::WeaponUpgrades& step = r.weaponUpgrades[static_cast<std::size_t>(w.level)];
-      if (step.purchaseType == game::PurchaseType::IAP) continue;
-      o.kind = WeaponOffer::Kind::Upgrade;
-      o.step = w.level + 1;
-      o.gold = step.purchaseType == game::PurchaseType::Gold;
-      o.price = step.upgradePrice;
-      consider(o, step.weaponDamage);
+      first.kind = WeaponOffer::Kind::Upgrade;
     } else if (w.owned) {
-      o.kind = WeaponOffer::Kind::Equip;
-      consider(o, w.damage);
+      first.kind = WeaponOffer::Kind::Equip;
     } else {
       const game::PurchaseType type = r.purchasingAttributes.purchaseType;
       if (type != game::PurchaseType::Cash && type != game::PurchaseType::Gold) continue;
-      o.kind = WeaponOffer::Kind::Buy;
-      o.gold = type == game::PurchaseType::Gold;
-      o.price = r.purchasingAttributes.weaponPrice;
-      consider(o, r.weaponDamage);
+      first.kind = WeaponOffer::Kind::Buy;
+      first.gold = type == game::PurchaseType::Gold;
+      first.price = r.purchasingAttributes.weaponPrice;
+      (first.gold ? goldSum : cashSum) += first.price;
+      reach = r.weaponDamage;
+      next = 0;
+    }
+    // Walk the gun's road: the first action, then each step in turn. It counts from the first
+    // point that passes the gun to beat (no gun is bought to be carried weaker than the one it
+    // replaces); what it takes to get there is its entry, and its worth is the best gain per
+    // price over any point of it.
+    bool counted = false;
+    long long entryCash = 0, entryGold = 0;
+    double worth = 0.0;
+    auto point = [&]() {
+      if (reach <= power) return;
+      if (!counted) {
+        counted = true;
+        entryCash = cashSum;
+        entryGold = goldSum;
+      }
+      const double cost = std::max(1.0, static_cast<double>(cashSum + goldSum * kCashPerGold));
+      worth = std::max(worth, static_cast<double>(reach - power) / cost);
+    };
+    if (first.kind != WeaponOffer::Kind::Upgrade) point();
+    if (r.isWeaponUpgradeable)
+      for (std::size_t s = next; s < r.weaponUpgrades.size(); ++s) {
+        const game::WeaponUpgrades& step = r.weaponUpgrades[s];
+        if (step.purchaseType == game::PurchaseType::IAP) break;
+        const bool inGold = step.purchaseType == game::PurchaseType::Gold;
+        if (s == next && first.kind == WeaponOffer::Kind::Upgrade) {
+          first.step = static_cast<int>(s) + 1;
+          first.gold = inGold;
+          first.price = step.upgradePrice;
+        }
+        (inGold ? goldSum : cashSum) += step.upgradePrice;
+        reach = step.weaponDamage;
+        point();
+      }
+    if (!counted || (first.kind == WeaponOffer::Kind::Upgrade && first.step == 0) || isRefused(first)) continue;
+    first.worth = worth;
+    if (entryCash > cash || entryGold > gold) {
+      // Not yet: worth saving for when the wallet holds most of its entry already.
+      if (static_cast<double>(entryCash) <= kSaveReach * cash && static_cast<double>(entryGold) <= kSaveReach * gold)
+        saving.push_back({worth, entryCash > 0, entryGold > 0});
+      continue;
+    }
+    if (w.equipped) onCarried = first;
+    if (!best || first.worth > best->worth) {
+      best = first;
+      bestCash = entryCash > 0;
+      bestGold = entryGold > 0;
     }
   }
+  // A stronger gun owned but not carried: carried for nothing, unless the carried one is on
+  // its way past it (bought in this visit with the steps that take it there).
+  if (strongest && carried < power) {
+    if (onCarried) return onCarried;
+    WeaponOffer equip;
+    equip.kind = WeaponOffer::Kind::Equip;
+    equip.weapon = strongest->name;
+    equip.category = strongest->category;
+    equip.worth = 1e12;
+    if (!isRefused(equip)) return equip;
+  }
+  // A player saving for a road worth more keeps the money that road needs.
+  if (best)
+    for (const Saving& s : saving)
+      if (s.worth > best->worth && ((s.cash && bestCash) || (s.gold && bestGold))) return std::nullopt;
   return best;
 }
 
@@ -895,20 +957,25 @@ bool Autoplay::shop(engine::InputFrame& frame) {
   return shopStep_ != ShopStep::Done;
 }
 
-// The Arsenal: the best affordable weapon option, bought through its tab, its tile (dragged
-// into view when it is past the showcase's edge) and the tile's or the stat panel's button;
-// back to the main screen once nothing is left worth buying.
-bool Autoplay::shopArsenal(engine::InputFrame& frame) {
-  game::UIManager* menu = game::UIManager::Instance();
-  const game::UIScreenType active = menu ? menu->GetActiveScreenType() : game::UIScreenType::Main;
-  if (active == game::UIScreenType::Main) {
+// A shop step's way in and out, the same for the Arsenal and the upgrades panel: outside
+// it (`in` false), the step's button on the main screen (from any other screen, Back first)
+// until it has been entered, then on to `next`; inside it, a pending purchase watched until
+// the balance shows it. A value is what shop()'s step returns this frame; none: shop on.
+std::optional<bool> Autoplay::shopDoor(engine::InputFrame& frame, bool in, const char* button, ShopStep next) {
+  if (!in) {
     if (shopEntered_ || shopTaps_ > kShopTapLimit) {
-      shopStep_ = ShopStep::Upgrades;
+      shopStep_ = next;
       shopEntered_ = false;
+      return next != ShopStep::Done;
+    }
+    if (game::UIManager* menu = game::UIManager::Instance();
+        menu && menu->GetActiveScreenType() != game::UIScreenType::Main) {
+      goBack(frame);
+      uiWait_ = kTapBeat;
       return true;
     }
     ++shopTaps_;
-    if (tap(world_.find("UIRoot/MainScreen/ArsenalButton"))) shopEntered_ = true;
+    if (tap(world_.find(button))) shopEntered_ = true;
     uiWait_ = kTapBeat;
     return true;
   }
@@ -917,6 +984,17 @@ bool Autoplay::shopArsenal(engine::InputFrame& frame) {
     notePurchase();
     return true;
   }
+  return std::nullopt;
+}
+
+// The Arsenal: the best affordable weapon option, bought through its tab, its tile (dragged
+// into view when it is past the showcase's edge) and the tile's or the stat panel's button;
+// back to the main screen once nothing is left worth buying.
+bool Autoplay::shopArsenal(engine::InputFrame& frame) {
+  game::UIManager* menu = game::UIManager::Instance();
+  const bool in = menu && menu->GetActiveScreenType() != game::UIScreenType::Main;
+  if (const std::optional<bool> busy = shopDoor(frame, in, "UIRoot/MainScreen/ArsenalButton", ShopStep::Upgrades))
+    return *busy;
   game::WeaponStoreManager* store = world_.findObjectOfType<game::WeaponStoreManager>();
   std::optional<WeaponOffer> offer;
   if (store && shopTaps_ <= kShopTapLimit) offer = bestWeaponOffer(viewArsenal(*store), cashNow(), goldNow(), refused_);
@@ -972,33 +1050,15 @@ bool Autoplay::shopUpgrades(engine::InputFrame& frame) {
   constexpr const char* kPanel = "UIRoot/UpgradesPanel";
   engine::GameObject* panelObject = world_.find(kPanel);
   const bool open = panelObject && panelObject->activeInHierarchy();
-  if (!open) {
-    if (shopEntered_ || shopTaps_ > kShopTapLimit) {
-      shopStep_ = ShopStep::Done;
-      return false;
-    }
-    if (game::UIManager* menu = game::UIManager::Instance();
-        menu && menu->GetActiveScreenType() != game::UIScreenType::Main) {
-      goBack(frame);
-      uiWait_ = kTapBeat;
-      return true;
-    }
-    ++shopTaps_;
-    if (tap(world_.find("UIRoot/MainScreen/UpgradesButton"))) shopEntered_ = true;
-    uiWait_ = kTapBeat;
-    return true;
-  }
-  shopEntered_ = true;
-  if (pending_) {
-    notePurchase();
-    return true;
-  }
+  if (const std::optional<bool> busy = shopDoor(frame, open, "UIRoot/MainScreen/UpgradesButton", ShopStep::Done))
+    return *busy;
   uiWait_ = kTapBeat;
   const game::UpgradesPanel* panel = panelObject->getComponent<game::UpgradesPanel>();
   // One level a visit, so the panel lasts the game, of the upgrades that reach play: health, and
   // the four that each add shields (invincibility, shield, ammunition, vest). The one at the
   // lowest level first (the panel's order on a tie), when its price is within a quarter of
-  // the cash; else the next.
+  // the cash (or at any price the panel takes once the player has gone kUpgradeWaitSessions
+  // sessions without a purchase, and the Arsenal sold nothing this visit); else the next.
   bool boughtHere = false;
   for (const Purchase& p : purchases_)
     for (const auto& [index, name] : kPlayerUpgrades)
@@ -1015,7 +1075,9 @@ bool Autoplay::shopUpgrades(engine::InputFrame& frame) {
     const int at = levelOf(index);
     if (at >= game::UpgradesPanel::kMaxLevel || at >= static_cast<int>(panel->prices.size())) continue;
     const int cost = panel->prices[static_cast<std::size_t>(at)];
-    if (cash <= cost || static_cast<float>(cost) > kUpgradeShare * static_cast<float>(cash)) continue;
+    const bool withinShare = static_cast<float>(cost) <= kUpgradeShare * static_cast<float>(cash) ||
+                             (policy_.sessionsWithoutPurchase >= kUpgradeWaitSessions && purchases_.empty());
+    if (cash <= cost || !withinShare) continue;
     if (pick >= 0 && at >= level) continue;
     pick = index;
     level = at;

@@ -80,7 +80,12 @@ struct MenuPolicy {
   // Play with a good player's hands rather than exact aim (HumanHands); a campaign does, so
   // that what it measures is what a person could do.
   bool humanHands = false;
+  // Sessions in a row the campaign's player has gone without a purchase: from
+  // kUpgradeWaitSessions on, a player upgrade is bought whenever the panel sells it, past the
+  // share of the cash it otherwise keeps to.
+  int sessionsWithoutPurchase = 0;
 };
+constexpr int kUpgradeWaitSessions = 2;
 
 // A good player's hands, as the bot plays with them when its policy asks: a beat before the
 // view starts toward a new target, a first aim off by some degrees that shrinks while the
@@ -102,11 +107,16 @@ struct HumanHands {
 };
 
 // The campaign's weapon policy, on what the Arsenal shows. The bot plays the automatic
-// firearms (a clip of 20 or more); of those, an option's worth is the damage a shot gains
-// over the equipped gun (what decides how many hits a zombie takes), per price (a gold piece
-// counted as 100 cash). Options: the equipped gun's next upgrade step, a gun not owned bought
-// outright (it comes equipped at its base stats), an owned gun equipped for nothing. The bot
-// takes the best affordable option that gains anything.
+// firearms (a clip of 20 or more). Each such gun is a road: bought (it comes equipped at its
+// base stats) or equipped for nothing when owned, then its upgrade steps in turn. A road
+// counts from its first point past the strongest gun owned, when everything up to there is
+// affordable now; its worth is the best damage a shot gains over that gun (what decides how
+// many hits a zombie takes) per price to get there, at any point of it (a gold piece counted
+// as 100 cash), so a gun whose base is weaker but whose steps go further is still valued.
+// The offer is the first action of the road worth most, unless a road worth more wants the
+// same currency and the wallet holds most of its entry already: then the bot saves. A
+// stronger gun owned but not carried is equipped first, unless the carried gun is on its way
+// past it.
 struct WeaponView {
   std::string name, category;
   const game::WeaponAttributes* record = nullptr;  // the store's record: prices and steps
@@ -121,10 +131,11 @@ struct WeaponOffer {
   bool gold = false;
   int price = 0;
   int step = 0;        // an upgrade's step number, from 1
-  double worth = 0.0;  // damage a shot gained per cash
+  double worth = 0.0;  // damage a shot gained per cash, at the road's best point
   std::string item() const;
 };
 constexpr int kCashPerGold = 100;
+constexpr double kSaveReach = 1.25;  // saves for a road whose entry is within this times the wallet
 std::optional<WeaponOffer> bestWeaponOffer(const std::vector<WeaponView>& weapons, int cash, int gold,
                                            const std::vector<std::string>& refused = {});
 
@@ -156,6 +167,7 @@ class Autoplay final : public engine::InputSource {
   void reset() override;
 
   void setPolicy(const MenuPolicy& policy) { policy_ = policy; }
+  const MenuPolicy& policy() const { return policy_; }
   const std::vector<Purchase>& purchases() const { return purchases_; }
   // What the bot launched from the mode panel ("stage", "bonus", "survival"; empty before),
   // and the weapon the store had equipped as it did.
@@ -199,6 +211,8 @@ class Autoplay final : public engine::InputSource {
   std::vector<engine::Vec3> livePositions() const;  // where the live zombies stand
   // The menu's store by the campaign policy; true while it keeps the bot from playing.
   bool shop(engine::InputFrame& frame);
+  enum class ShopStep;
+  std::optional<bool> shopDoor(engine::InputFrame& frame, bool in, const char* button, ShopStep next);
   bool shopArsenal(engine::InputFrame& frame);
   bool shopUpgrades(engine::InputFrame& frame);
   // A finger dragged across a scroll view, a step a frame; true while it is under way.

@@ -108,6 +108,14 @@ int runCampaign(const Options& options, std::FILE* out) {
         std::fprintf(stderr, "rotline: campaign session %d: %s\n", i + 1, error.c_str());
         return 1;
       }
+      // How long the player has gone without a purchase, which its upgrade habit heeds.
+      if (Autoplay* bot = session.bot()) {
+        MenuPolicy policy = bot->policy();
+        policy.sessionsWithoutPurchase = 0;
+        for (auto l = lines.rbegin(); l != lines.rend() && (*l)["purchases"].empty(); ++l)
+          ++policy.sessionsWithoutPurchase;
+        bot->setPolicy(policy);
+      }
       // The first frame writes a new store's first-run defaults: the balances from there.
       session.frame(static_cast<float>(o.fixedDt));
       const Balances before = readBalances();

@@ -51,6 +51,7 @@ class Session {
   bool finished() const;
   // The bot at the controls (--autoplay), else null.
   const Autoplay* bot() const { return bot_; }
+  Autoplay* bot() { return bot_; }
 
  private:
   Options options_;

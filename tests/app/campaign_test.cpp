@@ -106,6 +106,94 @@ TEST(CampaignPolicy, EquipsABetterOwnedGunFirstAndNeverBuysWhatAddsNothing) {
   EXPECT_FALSE(app::bestWeaponOffer(v, 100000, 1000)) << app::bestWeaponOffer(v, 100000, 1000)->item();
 }
 
+WeaponView viewOf(const game::WeaponAttributes& w, bool owned, bool equipped, int level = 0) {
+  WeaponView out;
+  out.name = w.weaponName;
+  out.category = "RIFLES";
+  out.record = &w;
+  out.firearm = true;
+  out.owned = owned;
+  out.equipped = equipped;
+  out.level = level;
+  out.damage = level > 0 ? w.weaponUpgrades[static_cast<std::size_t>(level - 1)].weaponDamage : w.weaponDamage;
+  out.clip = w.weaponClipSize;
+  return out;
+}
+
+std::string pick(const std::vector<WeaponView>& v, int cash, int gold) {
+  const auto offer = app::bestWeaponOffer(v, cash, gold);
+  return offer ? offer->item() : "nothing";
+}
+
+// Late in a campaign: the carbine at its last step (135); a rifle weaker at its base (125)
+// whose steps go past it (the first, 144, for 75 000 + 18 000 in all), and a gold rifle
+// stronger from its base.
+TEST(CampaignPolicy, ValuesAGunByWhereItsStepsReachAndNeverCarriesAWeakerOne) {
+  game::WeaponAttributes carbine = gun("carbine", 90, 30, 45000), rifle = gun("rifle", 125, 30, 75000),
+                         goldRifle = gun("goldrifle", 160, 20, 2500, game::PurchaseType::Gold);
+  addStep(carbine, 10000, 103, 33);
+  addStep(carbine, 15000, 117, 36);
+  addStep(carbine, 22000, 135, 39);
+  addStep(rifle, 18000, 144, 33);
+  addStep(rifle, 22000, 180, 36);
+  addStep(rifle, 26000, 200, 39);
+  addStep(goldRifle, 250, 184, 23);
+  goldRifle.weaponUpgrades.back().purchaseType = game::PurchaseType::Gold;
+  const std::vector<WeaponView> before{viewOf(carbine, true, true, 3), viewOf(rifle, false, false),
+                                       viewOf(goldRifle, false, false)};
+  struct Case {
+    const char* what;
+    int cash, gold;
+    const char* item;
+  };
+  const std::vector<Case> cases{
+      {"the base alone is affordable, but it would be carried weaker", 90000, 0, "nothing"},
+      {"the base and the step that passes the carbine", 93000, 0, "rifle"},
+      // 200 for 141 000 beats the gold rifle's 184 for 275 000.
+      {"both affordable: the road that reaches further per price", 141000, 2500, "rifle"},
+      {"gold only", 0, 2500, "goldrifle"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(pick(before, c.cash, c.gold), c.item);
+  }
+  // Just bought, so carried at its base below the owned carbine: its next step comes before
+  // the carbine is taken back, and the carbine comes back when the step cannot be paid.
+  const std::vector<WeaponView> bought{viewOf(carbine, true, false, 3), viewOf(rifle, true, true),
+                                       viewOf(goldRifle, false, false)};
+  EXPECT_EQ(pick(bought, 18000, 0), "rifle upgrade 1");
+  EXPECT_EQ(pick(bought, 1000, 0), "carbine equipped");
+}
+
+// The smg at its last step (88): a cheaper road that barely passes it (a second smg whose
+// second step reaches 91, 43 800 in all) against the carbine (90 for 45 000, on to 135).
+TEST(CampaignPolicy, SavesForABetterRoadWithinReachInTheSameCurrency) {
+  game::WeaponAttributes smg = gun("smg", 60, 40, 0), smg3 = gun("smg3", 70, 45, 6000),
+                         carbine = gun("carbine", 90, 30, 45000), goldGun = gun("goldgun", 150, 20, 300);
+  for (int i = 0; i < 4; ++i) addStep(smg, 1000, 67 + 7 * i, 40);
+  addStep(smg3, 1800, 80, 45);
+  addStep(smg3, 36000, 91, 45);
+  addStep(carbine, 10000, 103, 33);
+  addStep(carbine, 15000, 117, 36);
+  addStep(carbine, 22000, 135, 39);
+  auto arsenal = [&](const game::WeaponAttributes& c, game::PurchaseType currency, int goldDamage = 150) {
+    goldGun.purchasingAttributes.purchaseType = currency;
+    goldGun.weaponDamage = goldDamage;
+    return std::vector<WeaponView>{viewOf(smg, true, true, 4), viewOf(smg3, false, false), viewOf(c, false, false),
+                                   viewOf(goldGun, false, false)};
+  };
+  // Without the gold gun on sale (IAP only), and with it priced in gold or cash.
+  EXPECT_EQ(pick(arsenal(carbine, game::PurchaseType::IAP), 43800, 0), "nothing");  // 45 000 is within reach
+  EXPECT_EQ(pick(arsenal(carbine, game::PurchaseType::IAP), 45000, 0), "carbine");
+  game::WeaponAttributes dear = carbine;
+  dear.purchasingAttributes.weaponPrice = 60000;  // out of reach: the smaller gain now
+  EXPECT_EQ(pick(arsenal(dear, game::PurchaseType::IAP), 43800, 0), "smg3");
+  // A gold road worth more does not hold back the cash (150 for 300 gold, saved for at 250),
+  // nor a cash road worth more the gold (the carbine within reach, a gold gun of 90 bought).
+  EXPECT_EQ(pick(arsenal(dear, game::PurchaseType::Gold), 43800, 250), "smg3");
+  EXPECT_EQ(pick(arsenal(carbine, game::PurchaseType::Gold, 90), 40000, 300), "goldgun");
+}
+
 TEST(CampaignTable, CountsStagesByLevelBandAndTheLongestStretchWithoutAPurchase) {
   auto line = [](int level, const char* mode, const char* outcome, bool bought, bool dry = false) {
     json p = json::array();
