@@ -202,6 +202,12 @@ std::string WeaponOffer::item() const {
   return weapon + " upgrade " + std::to_string(step);
 }
 
+bool upgradeWithinReach(int price, int cash, int sessionsWithoutPurchase, bool boughtThisVisit) {
+  if (cash <= price) return false;
+  if (static_cast<float>(price) <= kUpgradeShare * static_cast<float>(cash)) return true;
+  return sessionsWithoutPurchase >= kUpgradeWaitSessions && !boughtThisVisit;
+}
+
 std::optional<WeaponOffer> bestWeaponOffer(const std::vector<WeaponView>& weapons, int cash, int gold,
                                            const std::vector<std::string>& refused) {
   // The gun to beat: the strongest firearm owned, carried or not.
@@ -1075,9 +1081,7 @@ bool Autoplay::shopUpgrades(engine::InputFrame& frame) {
     const int at = levelOf(index);
     if (at >= game::UpgradesPanel::kMaxLevel || at >= static_cast<int>(panel->prices.size())) continue;
     const int cost = panel->prices[static_cast<std::size_t>(at)];
-    const bool withinShare = static_cast<float>(cost) <= kUpgradeShare * static_cast<float>(cash) ||
-                             (policy_.sessionsWithoutPurchase >= kUpgradeWaitSessions && purchases_.empty());
-    if (cash <= cost || !withinShare) continue;
+    if (!upgradeWithinReach(cost, cash, policy_.sessionsWithoutPurchase, !purchases_.empty())) continue;
     if (pick >= 0 && at >= level) continue;
     pick = index;
     level = at;

@@ -86,6 +86,10 @@ struct MenuPolicy {
   int sessionsWithoutPurchase = 0;
 };
 constexpr int kUpgradeWaitSessions = 2;
+// A player upgrade at this price is bought: the panel sells only below the cash, and the bot
+// keeps to a quarter of it (so the next gun stays within reach) until it has gone
+// kUpgradeWaitSessions sessions without a purchase and bought nothing yet this visit.
+bool upgradeWithinReach(int price, int cash, int sessionsWithoutPurchase, bool boughtThisVisit);
 
 // A good player's hands, as the bot plays with them when its policy asks: a beat before the
 // view starts toward a new target, a first aim off by some degrees that shrinks while the

@@ -194,6 +194,24 @@ TEST(CampaignPolicy, SavesForABetterRoadWithinReachInTheSameCurrency) {
   EXPECT_EQ(pick(arsenal(carbine, game::PurchaseType::Gold, 90), 40000, 300), "goldgun");
 }
 
+TEST(CampaignPolicy, UpgradesKeepToAQuarterOfTheCashUntilTheWaitIsLong) {
+  struct Case {
+    int price, cash, sessionsWithoutPurchase;
+    bool boughtThisVisit, buys;
+  } cases[] = {
+      {1000, 4000, 0, false, true},                                 // exactly a quarter
+      {1001, 4000, 0, false, false},                                // past the quarter, no wait yet
+      {1001, 4000, 1, false, false}, {1001, 4000, 2, false, true},  // the wait is over: any price the panel sells at
+      {3999, 4000, 5, false, true},  {1001, 4000, 2, true, false},  // the Arsenal sold something this visit
+      {1000, 4000, 0, true, true},                                  // within the quarter it buys regardless
+      {4000, 4000, 9, false, false},                                // the panel sells only below the cash
+      {0, 0, 9, false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(app::upgradeWithinReach(c.price, c.cash, c.sessionsWithoutPurchase, c.boughtThisVisit), c.buys)
+        << c.price << " of " << c.cash << " after " << c.sessionsWithoutPurchase << " sessions";
+}
+
 TEST(CampaignTable, CountsStagesByLevelBandAndTheLongestStretchWithoutAPurchase) {
   auto line = [](int level, const char* mode, const char* outcome, bool bought, bool dry = false) {
     json p = json::array();
