@@ -77,8 +77,11 @@ bool Session::start(std::string& error) {
   if (options_.headless) engine::audio::configure({.voices = 32, .silent = true});
   auto& clips = engine::AudioClips::instance();
   if (clips.names().empty()) clips.loadFile();
-  // Built beside the rest of start-up (the scenes, the window); a lookup waits for its clip.
-  clips.startBuildAll();
+  // Built beside the rest of start-up; a lookup waits for its clip.
+  if (soundsLater_)
+    clips.holdBuild();
+  else
+    clips.startBuildAll();
 
   world_ = std::make_unique<engine::World>(options_.seed);
   world_->time().fixedDeltaTime = 0.02f;

@@ -35,6 +35,9 @@ class Session {
   engine::Prefs& store() { return *prefs_; }
   // Loads scene 0 (and then --scene N); false with `error` naming the file and field.
   bool start(std::string& error);
+  // The sound recipes are then left for the caller to build (AudioClips::startBuildAll),
+  // instead of from the start on.
+  void buildSoundsLater() { soundsLater_ = true; }
   // One frame of dt seconds of real time; returns false when the game asked to quit.
   bool frame(float dt);
   engine::World& world() { return *world_; }
@@ -68,6 +71,7 @@ class Session {
   int killsAtStart_ = 0;
   int headshotsAtStart_ = 0;
   std::unique_ptr<SoakLog> soak_;  // --soak-log
+  bool soundsLater_ = false;
 };
 
 std::string defaultDataDir();

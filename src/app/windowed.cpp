@@ -10,6 +10,7 @@
 #include "app/frame_pacer.h"
 #include "app/input_bridge.h"
 #include "app/touch_overlay.h"
+#include "engine/audio/audio_clip.h"
 #include "engine/audio/audio_system.h"
 #include "engine/core/debug_draw.h"
 #include "engine/core/log.h"
@@ -35,6 +36,10 @@ int runWindowed(Session& session, const Options& o) {
   // then only reads the table, as the start does.
   std::string startError;
   bool started = false;
+  // The sound recipes' builders (up to eight threads) slowed the window's opening, the
+  // atlas and the first frame by a fifth to a third when they ran beside them: they start
+  // once the first frame is shown. The music begins when its first section is built.
+  session.buildSoundsLater();
   std::promise<void> prepared;
   std::thread starting([&] {
     prepareWindowed(o);
@@ -139,6 +144,7 @@ int runWindowed(Session& session, const Options& o) {
     // scripts/startup-bench times the start by this line.
     if (frame == 1) engine::log::info("app", "first frame shown");
     if (lastFrame >= 0 && frame >= lastFrame) break;
+    if (frame == 1) engine::AudioClips::instance().startBuildAll();
   }
   session.store().flush();
   // A bounded run says what it drew, as a headless run does.

@@ -189,6 +189,7 @@ double AudioClips::buildAll() {
 }
 
 void AudioClips::startBuildAll() {
+  held_ = false;
   if (builder_.joinable()) return;
   const auto t0 = std::chrono::steady_clock::now();
   struct Job {
@@ -253,7 +254,7 @@ ClipPtr AudioClips::find(std::string_view name) {
 
 ClipPtr AudioClips::findIfReady(std::string_view name) {
   auto it = entries_.find(name);
-  if (builder_.joinable() && it != entries_.end() && !it->second->ready) return nullptr;
+  if ((held_ || builder_.joinable()) && it != entries_.end() && !it->second->ready) return nullptr;
   return find(name);
 }
 
@@ -292,6 +293,7 @@ void AudioClips::clear() {
   arrangements_.clear();
   missingLogged_.clear();
   defaultTried_ = false;
+  held_ = false;
 }
 
 // ---- export ----

@@ -77,6 +77,10 @@ class AudioClips {
   // for (rendering it itself when no worker has begun it), so lookups give the same clips
   // as after buildAll(). Nothing happens while a build is under way.
   void startBuildAll();
+  // Holds the build back until startBuildAll(): meanwhile findIfReady() gives null for a clip
+  // not rendered yet, as while a build is under way (a windowed run builds after its first
+  // frame, so the music waits for it instead of rendering on the caller's thread).
+  void holdBuild() { held_ = true; }
   // Waits for the build startBuildAll() began (if any) and logs its failures; returns the
   // seconds the last build took from its start.
   double waitForBuild();
@@ -114,6 +118,7 @@ class AudioClips {
   double buildSeconds_ = 0.0;
   std::vector<std::string> missingLogged_;
   bool defaultTried_ = false;
+  bool held_ = false;
 };
 
 namespace audio {

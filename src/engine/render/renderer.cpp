@@ -181,6 +181,7 @@ struct Renderer::Impl {
   bool worldOffscreen = false;
   bool regroupStill = false;        // set in a new context: the still props' groups are built again
   bool windowMultisampled = false;  // a window asked for samples smooths itself (no target)
+  bool windowDepth = true;          // false: the world always draws into target, which has one
   GLsync frameFence = nullptr;      // the end of the last frame
   GLuint frameFbo() const { return targetInUse ? target.framebuffer() : 0; }
   GLuint uiVao = 0, uiVbo = 0, uiIbo = 0, uiTex = 0;
@@ -264,6 +265,9 @@ bool Renderer::Impl::init(std::string& error) {
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glGetIntegerv(GL_SAMPLE_BUFFERS, &sampleBuffers);
   windowMultisampled = sampleBuffers > 0;
+  GLint depthBits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  windowDepth = depthBits > 0;
   // Only the interface's program now: the world's are built at the first frame that draws
   // the world (the menu and the consent screen draw none).
   if (!uiProgram.build("ui", shaders::kUiVertex, shaders::kUiFragment, error)) return false;
@@ -1113,9 +1117,13 @@ void Renderer::renderWorld(World& world) {
   int worldH = std::max(1, static_cast<int>(std::lround(d.size.y * scale)));
   const bool scaled = worldW != fullW || worldH != fullH;
   const int samples = d.windowMultisampled ? 0 : std::max(d.options.msaaSamples, 0);
+  // A window without a depth buffer (the interface needs none) has the world drawn into the
+  // target even unsmoothed at full size: a copy of the frame instead of the window's depth
+  // buffer held for the whole run.
+  const bool needTarget = samples > 0 || scaled || !d.windowDepth;
   // A setting that needs no target any more lets its memory go.
-  if (!d.cameras.empty() && samples == 0 && !scaled && d.target.ready()) d.target.destroy();
-  if (!d.cameras.empty() && !d.targetInUse && (samples > 0 || scaled)) {
+  if (!d.cameras.empty() && !needTarget && d.target.ready()) d.target.destroy();
+  if (!d.cameras.empty() && !d.targetInUse && needTarget) {
     d.targetInUse = d.target.ensure(worldW, worldH, samples, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, d.frameFbo());
   }

@@ -263,3 +263,21 @@ TEST(GameSoundsBuiltBeside, LookupsDuringTheBuildGiveTheSameClips) {
   EXPECT_EQ(clips.names().size(), whole.size());
   clips.clear();
 }
+
+// Held back (a windowed run builds after its first frame): the music's lookup finds nothing
+// until the build, and does not render the section itself; a plain lookup still renders its
+// clip, and the build, once started, makes the rest as before.
+TEST(GameSoundsBuiltBeside, AHeldBuildLeavesTheMusicWaiting) {
+  AudioClips& clips = AudioClips::instance();
+  clips.clear();
+  ASSERT_EQ(clips.loadFile("data/sounds.json"), 0);
+  clips.holdBuild();
+  EXPECT_FALSE(clips.findIfReady("music_play_break"));
+  EXPECT_FALSE(clips.findIfReady("music_play_break"));  // asking did not render it
+  EXPECT_TRUE(clips.find("button_click"));
+  EXPECT_TRUE(clips.findIfReady("button_click"));
+  clips.startBuildAll();
+  EXPECT_GT(clips.waitForBuild(), 0.0);
+  EXPECT_TRUE(clips.findIfReady("music_play_break"));
+  clips.clear();
+}

@@ -64,7 +64,8 @@ class Quality : public render_test::GlTest {
 
 // The world follows the render scale (its target's size is the window's times the scale), the
 // picture still fills the window, and the interface keeps every one of its pixels: a line one
-// pixel wide stays one pixel wide.
+// pixel wide stays one pixel wide. The window has no depth buffer (the interface needs none), so
+// the world is drawn into a target even unsmoothed at full size.
 TEST_F(Quality, TheWorldFollowsTheRenderScaleAndTheInterfaceStaysSharp) {
   Yard yard;
   struct Case {
@@ -73,8 +74,8 @@ TEST_F(Quality, TheWorldFollowsTheRenderScaleAndTheInterfaceStaysSharp) {
     int width, height;
     bool offscreen;
   };
-  for (const Case c : {Case{1.0f, 0, 320, 180, false}, Case{0.5f, 0, 160, 90, true}, Case{0.75f, 4, 240, 135, true},
-                       Case{1.0f, 4, 320, 180, true}, Case{0.2f, 0, 160, 90, true}, Case{1.0f, 0, 320, 180, false}}) {
+  for (const Case c : {Case{1.0f, 0, 320, 180, true}, Case{0.5f, 0, 160, 90, true}, Case{0.75f, 4, 240, 135, true},
+                       Case{1.0f, 4, 320, 180, true}, Case{0.2f, 0, 160, 90, true}, Case{1.0f, 0, 320, 180, true}}) {
     SCOPED_TRACE(testing::Message() << "scale " << c.scale << ", " << c.msaa << " samples");
     RenderQuality q = qualityPreset(QualityLevel::High, c.scale);
     q.msaaSamples = c.msaa;
