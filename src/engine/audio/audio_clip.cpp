@@ -215,9 +215,11 @@ void AudioClips::startBuildAll() {
     for (std::size_t w = 1; w < std::min(workers, jobs.size()); ++w) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+    // What the workers freed and the synthesis kept for reuse goes back to the system.
+    audio::releaseWorkMemory();
 #if defined(__GLIBC__)
-    // The synthesis's working buffers were freed across every worker's heap arena, and glibc
-    // keeps such memory resident until asked: about 20 MB for the whole run otherwise.
+    // The synthesis's smaller buffers were freed across every worker's heap arena, and glibc
+    // keeps such memory resident until asked.
     malloc_trim(0);
 #endif
     buildSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -314,6 +316,7 @@ int exportAllClips(const std::filesystem::path& dir) {
     for (char c : name) file += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
     if (writeWav(dir / (file + ".wav"), clip->sampleRate(), clip->samples())) ++written;
   }
+  releaseWorkMemory();
   log::info("audio", "exported " + std::to_string(written) + " sounds to " + dir.string());
   return written;
 }
