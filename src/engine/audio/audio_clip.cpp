@@ -17,6 +17,7 @@
 #include "engine/audio/mixer.h"
 #include "engine/audio/synth.h"
 #include "engine/audio/wav.h"
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/scene/data_file.h"
 
@@ -143,7 +144,12 @@ int AudioClips::loadRecipes(const nlohmann::json& doc, const std::string& file) 
 int AudioClips::loadFile(const std::string& relativePath) {
   defaultTried_ = true;
   try {
-    return loadRecipes(*loadDataFile(relativePath), relativePath);
+    // Read past the data file cache: once the recipes are parsed the document is not needed,
+    // and the cache would keep it for the whole run.
+    std::string why;
+    const auto text = readAsset(relativePath, &why);
+    if (!text) throw DataError(relativePath, "", why + " (" + assetLocation(relativePath) + ")");
+    return loadRecipes(parseDataText(*text, relativePath), relativePath);
   } catch (const std::exception& e) {
     log::error("audio", std::string("sounds not loaded, the game runs without them: ") + e.what());
     return 1;
