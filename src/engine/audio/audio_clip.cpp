@@ -17,6 +17,7 @@
 #include "engine/audio/mixer.h"
 #include "engine/audio/synth.h"
 #include "engine/audio/wav.h"
+#include "engine/core/assets.h"
 #include "engine/core/log.h"
 #include "engine/scene/data_file.h"
 
@@ -143,7 +144,12 @@ int AudioClips::loadRecipes(const nlohmann::json& doc, const std::string& file) 
 int AudioClips::loadFile(const std::string& relativePath) {
   defaultTried_ = true;
   try {
-    return loadRecipes(*loadDataFile(relativePath), relativePath);
+    // Read past the data file cache: once the recipes are parsed the document is not needed,
+    // and the cache would keep it for the whole run.
+    std::string why;
+    const auto text = readAsset(relativePath, &why);
+    if (!text) throw DataError(relativePath, "", why + " (" + assetLocation(relativePath) + ")");
+    return loadRecipes(parseDataText(*text, relativePath), relativePath);
   } catch (const std::exception& e) {
     log::error("audio", std::string("sounds not loaded, the game runs without them: ") + e.what());
     return 1;
@@ -216,9 +222,11 @@ void AudioClips::startBuildAll() {
     for (std::size_t w = 1; w < std::min(workers, jobs.size()); ++w) pool.emplace_back(work);
     work();
     for (std::thread& t : pool) t.join();
+    // What the workers freed and the synthesis kept for reuse goes back to the system.
+    audio::releaseWorkMemory();
 #if defined(__GLIBC__)
-    // The synthesis's working buffers were freed across every worker's heap arena, and glibc
-    // keeps such memory resident until asked: about 20 MB for the whole run otherwise.
+    // The synthesis's smaller buffers were freed across every worker's heap arena, and glibc
+    // keeps such memory resident until asked.
     malloc_trim(0);
 #endif
     buildSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -316,6 +324,7 @@ int exportAllClips(const std::filesystem::path& dir) {
     for (char c : name) file += (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-') ? c : '_';
     if (writeWav(dir / (file + ".wav"), clip->sampleRate(), clip->samples())) ++written;
   }
+  releaseWorkMemory();
   log::info("audio", "exported " + std::to_string(written) + " sounds to " + dir.string());
   return written;
 }

@@ -3,6 +3,7 @@
 // with its distance model off.
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <AL/efx.h>
 
 #include <algorithm>
 #include <unordered_map>
@@ -255,7 +256,13 @@ class OpenAlBackend : public Backend {
 std::unique_ptr<Backend> openOpenAl(int voices) {
   ALCdevice* device = alcOpenDevice(nullptr);
   if (!device) return nullptr;
-  ALCcontext* context = alcCreateContext(device, nullptr);
+  // Only as many sources as the game mixes, all mono, and no effect sends (it uses none):
+  // OpenAL Soft sizes each voice's mixing state by its sends (about 0.8 MB of its 8.5 MB
+  // here), and newer versions size their voices by the sources asked for. A device that
+  // refuses the attributes gets its defaults.
+  const ALCint attributes[] = {ALC_MONO_SOURCES, voices, ALC_STEREO_SOURCES, 0, ALC_MAX_AUXILIARY_SENDS, 0, 0};
+  ALCcontext* context = alcCreateContext(device, attributes);
+  if (!context) context = alcCreateContext(device, nullptr);
   if (!context || !alcMakeContextCurrent(context)) {
     if (context) alcDestroyContext(context);
     alcCloseDevice(device);

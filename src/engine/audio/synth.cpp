@@ -5,9 +5,15 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <mutex>
+#include <new>
 #include <numbers>
 #include <set>
 #include <span>
+
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +22,120 @@
 #include "engine/scene/data_file.h"
 
 namespace engine::audio {
+
+// ---------------------------------------------------------------------------------------
+// Working memory
+// ---------------------------------------------------------------------------------------
+
+namespace detail {
+namespace {
+// Below this the heap's own bins serve well and a mapping's page rounding would waste.
+constexpr std::size_t kMappedFrom = 64 * 1024;
+
+#if defined(__unix__) || defined(__APPLE__)
+constexpr std::size_t kPage = 4096;
+// Each mapping starts with its size; the samples follow, still 64-byte aligned.
+constexpr std::size_t kHeader = 64;
+
+// Mappings freed while clips build, kept for the next buffers: a clip builds hundreds of
+// notes, and a fresh mapping each would cost a system call and a page fault per page. One
+// store for every worker (a few hundred takes a build, so the lock costs little), with a
+// ceiling on what it keeps; emptied when a build ends.
+class MapPool {
+ public:
+  void* take(std::size_t size) {
+    std::lock_guard lock(mutex_);
+    // The smallest kept mapping that fits, if it is not much larger.
+    auto best = free_.end();
+    for (auto it = free_.begin(); it != free_.end(); ++it)
+      if (it->second >= size && it->second <= size + size / 4 + kMappedFrom &&
+          (best == free_.end() || it->second < best->second))
+        best = it;
+    if (best == free_.end()) return nullptr;
+    void* p = best->first;
+    kept_ -= best->second;
+    free_.erase(best);
+    return p;
+  }
+  void give(void* p, std::size_t size) {
+    std::lock_guard lock(mutex_);
+    if (size > kKeep) {
+      munmap(p, size);
+      return;
+    }
+    // The oldest go first: the ones just freed are likeliest to fit what comes next.
+    while (kept_ + size > kKeep) {
+      munmap(free_.front().first, free_.front().second);
+      kept_ -= free_.front().second;
+      free_.erase(free_.begin());
+    }
+    free_.emplace_back(p, size);
+    kept_ += size;
+  }
+  std::size_t kept() {
+    std::lock_guard lock(mutex_);
+    return kept_;
+  }
+  void release() {
+    std::lock_guard lock(mutex_);
+    for (auto [p, size] : free_) munmap(p, size);
+    free_.clear();
+    kept_ = 0;
+  }
+  ~MapPool() { release(); }
+
+ private:
+  static constexpr std::size_t kKeep = 4 * 1024 * 1024;
+  std::mutex mutex_;
+  std::vector<std::pair<void*, std::size_t>> free_;
+  std::size_t kept_ = 0;
+};
+MapPool g_pool;
+#endif
+}  // namespace
+
+void* takeWorkMemory(std::size_t bytes) {
+#if defined(__unix__) || defined(__APPLE__)
+  if (bytes >= kMappedFrom) {
+    const std::size_t size = (bytes + kHeader + kPage - 1) / kPage * kPage;
+    // A kept mapping may be larger than asked for: its header keeps its own size.
+    void* p = g_pool.take(size);
+    if (!p) {
+      p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (p == MAP_FAILED) throw std::bad_alloc();
+      *static_cast<std::size_t*>(p) = size;
+    }
+    return static_cast<char*>(p) + kHeader;
+  }
+#endif
+  return ::operator new(bytes);
+}
+
+void giveWorkMemory(void* p, std::size_t bytes) noexcept {
+#if defined(__unix__) || defined(__APPLE__)
+  if (bytes >= kMappedFrom) {
+    void* base = static_cast<char*>(p) - kHeader;
+    g_pool.give(base, *static_cast<std::size_t*>(base));
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
+
+std::size_t keptWorkBytes() {
+#if defined(__unix__) || defined(__APPLE__)
+  return g_pool.kept();
+#else
+  return 0;
+#endif
+}
+}  // namespace detail
+
+void releaseWorkMemory() {
+#if defined(__unix__) || defined(__APPLE__)
+  detail::g_pool.release();
+#endif
+}
 
 // ---------------------------------------------------------------------------------------
 // Recipe model
@@ -901,7 +1021,7 @@ class Echo : public Processor {
 
  private:
   Fx fx_;
-  std::vector<float> line_;
+  Samples line_;
   std::size_t pos_ = 0;
 };
 
@@ -965,12 +1085,12 @@ class Reverb : public Processor {
 
  private:
   struct Comb {
-    std::vector<float> line;
+    Samples line;
     std::size_t pos = 0;
     float store = 0.0f;
   };
   struct AllPass {
-    std::vector<float> line;
+    Samples line;
     std::size_t pos = 0;
   };
   Fx fx_;
@@ -1010,20 +1130,20 @@ float fxTail(const std::vector<Fx>& list, int rate) {
   return tail;
 }
 
-void applyFx(const std::vector<Fx>& list, std::vector<float>& buf, int rate) {
+void applyFx(const std::vector<Fx>& list, Samples& buf, int rate) {
   for (const Fx& fx : list) makeProcessor(fx, rate, buf.size())->run(buf.data(), buf.size(), 0);
 }
 
 // A loop's effects first run over its last stretch (as long as the effect rings) to reach
 // the state they would be in when the loop comes round, so echoes and reverb that ring over
 // the seam come back in at the start as they do when the loop repeats.
-void applyFxLooped(const std::vector<Fx>& list, std::vector<float>& buf, int rate) {
+void applyFxLooped(const std::vector<Fx>& list, Samples& buf, int rate) {
   for (const Fx& fx : list) {
     auto p = makeProcessor(fx, rate, buf.size());
     if (fx.type != FxType::Distortion) {
       const float ring = fx.type == FxType::Delay || fx.type == FxType::Reverb ? fxTail({fx}, rate) : 0.05f;
       const std::size_t warm = std::min(buf.size(), static_cast<std::size_t>(std::ceil(ring * rate)));
-      std::vector<float> lead(buf.end() - static_cast<std::ptrdiff_t>(warm), buf.end());
+      Samples lead(buf.end() - static_cast<std::ptrdiff_t>(warm), buf.end());
       p->run(lead.data(), lead.size(), buf.size() - warm);
     }
     p->run(buf.data(), buf.size(), 0);
@@ -1097,14 +1217,43 @@ struct Osc {
   }
 };
 
+// Lengthens v to n samples (zeros) in storage of exactly n: the vector's own growth would
+// double a long buffer's storage just to add its tail.
+void growTo(Samples& v, std::size_t n) {
+  if (n <= v.size()) return;
+  if (n > v.capacity()) v.reserve(n);
+  v.resize(n, 0.0f);
+}
+
+EnvelopeShape envelopeOf(const Layer& l, float gate) {
+  return {l.env, gate >= 0 ? gate : l.env.attack + l.env.decay + l.env.hold};
+}
+
+// Samples one layer renders: its envelope and what its effects ring on.
+std::size_t layerFrames(const Layer& l, int rate, float gate) {
+  return static_cast<std::size_t>(std::ceil((envelopeOf(l, gate).end() + fxTail(l.fx, rate)) * rate));
+}
+
+std::size_t layerDelay(const Layer& l, int rate) { return static_cast<std::size_t>(std::lround(l.delay * rate)); }
+
+// Samples renderPatch makes, worked out beforehand so that its buffer (and the track's bus
+// it goes into) is taken once at its full size rather than grown note by note.
+std::size_t patchFrames(const Patch& p, int rate, std::size_t notes, float gate) {
+  std::size_t frames = 0;
+  if (notes > 0)
+    for (const Layer& l : p.layers)
+      if (const std::size_t n = layerFrames(l, rate, gate); n > 0) frames = std::max(frames, layerDelay(l, rate) + n);
+  return frames + static_cast<std::size_t>(std::ceil(fxTail(p.fx, rate) * rate));
+}
+
 // Adds one layer into out (which it grows as needed). noteHz 0 outside instruments; gate < 0
 // for a one-shot sound, whose envelope then holds for attack + decay + hold.
-void renderLayer(const Layer& l, int rate, float noteHz, float gate, std::vector<float>& out) {
-  EnvelopeShape env{l.env, gate >= 0 ? gate : l.env.attack + l.env.decay + l.env.hold};
-  const float tail = fxTail(l.fx, rate);
-  const auto n = static_cast<std::size_t>(std::ceil((env.end() + tail) * rate));
+// buf is where the layer renders before it is mixed in (its storage reused note after note).
+void renderLayer(const Layer& l, int rate, float noteHz, float gate, Samples& out, Samples& buf) {
+  EnvelopeShape env = envelopeOf(l, gate);
+  const auto n = layerFrames(l, rate, gate);
   if (n == 0) return;
-  std::vector<float> buf(n, 0.0f);
+  buf.assign(n, 0.0f);
   const auto active = static_cast<std::size_t>(std::ceil(env.end() * rate));
 
   const float base = (l.relative ? noteHz * l.ratio : l.freq) * std::exp2(l.detune / 1200.0f);
@@ -1184,85 +1333,115 @@ void renderLayer(const Layer& l, int rate, float noteHz, float gate, std::vector
   }
   applyFx(l.fx, buf, rate);
 
-  const auto start = static_cast<std::size_t>(std::lround(l.delay * rate));
-  if (out.size() < start + n) out.resize(start + n, 0.0f);
+  const std::size_t start = layerDelay(l, rate);
+  growTo(out, start + n);
   for (std::size_t i = 0; i < n; ++i) out[start + i] += buf[i] * l.gain;
 }
 
 // Every note of a chord goes through one set of the patch's effects, as through one filter
 // of a paraphonic synth: a third of the cost of filtering each note, and it sounds the same.
-std::vector<float> renderPatch(const Patch& p, int rate, std::span<const float> notesHz, float gate) {
-  std::vector<float> out;
+// out is emptied first (its storage kept); scratch is where each layer renders.
+void renderPatchInto(const Patch& p, int rate, std::span<const float> notesHz, float gate, Samples& out,
+                     Samples& scratch) {
+  out.clear();
+  out.reserve(patchFrames(p, rate, notesHz.size(), gate));
   for (float hz : notesHz)
-    for (const Layer& l : p.layers) renderLayer(l, rate, hz, gate, out);
+    for (const Layer& l : p.layers) renderLayer(l, rate, hz, gate, out, scratch);
   const float tail = fxTail(p.fx, rate);
-  out.resize(out.size() + static_cast<std::size_t>(std::ceil(tail * rate)), 0.0f);
+  growTo(out, out.size() + static_cast<std::size_t>(std::ceil(tail * rate)));
   applyFx(p.fx, out, rate);
   if (p.gain != 1.0f)
     for (float& s : out) s *= p.gain;
-  return out;
-}
-
-std::vector<float> renderPatch(const Patch& p, int rate, float noteHz, float gate) {
-  return renderPatch(p, rate, std::span<const float>(&noteHz, 1), gate);
 }
 
 // --- sequences ---
 
-std::vector<float> renderSequence(const Sequence& seq, int rate) {
+Samples renderSequence(const Sequence& seq, int rate, Samples& scratch) {
   const double stepSec = seq.stepSeconds();
   const auto loopLen = static_cast<std::size_t>(std::lround(seq.totalSteps() * stepSec * rate));
-  std::vector<float> mix(loopLen, 0.0f);
+  auto gateOf = [&](const Track& t, const Event& e) { return std::lround(e.lengthSteps * stepSec * t.gate * rate); };
+  auto startOf = [&](const Event& e) {
+    double start = e.startStep * stepSec;
+    if (e.startStep % 2 == 1) start += seq.swing * stepSec;
+    return static_cast<std::size_t>(std::lround(start * rate));
+  };
+  // A track's bus and the mix are taken at their full lengths at once, not grown as notes
+  // ring past the end (each growth a copy of the whole).
+  auto busFrames = [&](const Track& t) {
+    std::size_t n = loopLen;
+    if (seq.loop) return n;
+    for (const Event& e : t.events) {
+      const float gate = static_cast<float>(gateOf(t, e)) / rate;
+      n = std::max(n, startOf(e) + patchFrames(*t.instrument, rate, e.notes.size(), gate));
+    }
+    return n + static_cast<std::size_t>(std::ceil(fxTail(t.fx, rate) * rate));
+  };
+  std::size_t mixFrames = loopLen;
+  for (const Track& t : seq.tracks) mixFrames = std::max(mixFrames, busFrames(t));
+  if (!seq.loop) mixFrames += static_cast<std::size_t>(std::ceil(fxTail(seq.fx, rate) * rate));
+  Samples mix;
+  mix.reserve(mixFrames);
+  mix.resize(loopLen, 0.0f);
   std::uint32_t trackIndex = 0;
   for (const Track& t : seq.tracks) {
-    // The same instrument, notes and length sound the same every time: render them once. Kept
-    // per track, since tracks play their own instruments: a long section's notes would
-    // otherwise all stay in memory until its last track is done.
-    std::map<std::tuple<const Patch*, std::vector<int>, long>, std::vector<float>> cache;
-    std::vector<float> bus(loopLen, 0.0f);
+    // The same instrument, notes and length sound the same every time: render them once, and
+    // let each go after its last use. Kept per track, since tracks play their own instruments:
+    // a long section's notes would otherwise all stay in memory until its last track is done.
+    using Key = std::pair<std::vector<int>, long>;
+    struct Note {
+      int usesLeft = 0;
+      Samples samples;
+    };
+    std::map<Key, Note> cache;
+    for (const Event& e : t.events) ++cache[Key(e.notes, gateOf(t, e))].usesLeft;
+    Samples bus;
+    bus.reserve(busFrames(t));
+    bus.resize(loopLen, 0.0f);
     Noise human(0x5eed0000u + trackIndex++);
+    // A note played once is rendered into a buffer kept for the next such note.
+    Samples once;
     for (const Event& e : t.events) {
-      double start = e.startStep * stepSec;
-      if (e.startStep % 2 == 1) start += seq.swing * stepSec;
-      const long gateSamples = std::lround(e.lengthSteps * stepSec * t.gate * rate);
+      const long gateSamples = gateOf(t, e);
       const float gate = static_cast<float>(gateSamples) / rate;
       float vel = e.velocity * t.gain;
       if (t.humanize > 0) vel *= 1.0f - t.humanize * human.unit();
-      const auto at = static_cast<std::size_t>(std::lround(start * rate));
-      auto key = std::make_tuple(t.instrument.get(), e.notes, gateSamples);
-      auto it = cache.find(key);
-      if (it == cache.end()) {
+      const std::size_t at = startOf(e);
+      const auto it = cache.find(Key(e.notes, gateSamples));
+      Note& note = it->second;
+      const bool kept = note.usesLeft > 1 || !note.samples.empty();
+      Samples& b = kept ? note.samples : once;
+      if (!kept || note.samples.empty()) {
         std::vector<float> hz;
-        for (int note : e.notes) hz.push_back(midiToHz(note));
-        it = cache.emplace(key, renderPatch(*t.instrument, rate, hz, gate)).first;
+        for (int n : e.notes) hz.push_back(midiToHz(n));
+        renderPatchInto(*t.instrument, rate, hz, gate, b, scratch);
       }
-      const std::vector<float>& b = it->second;
       if (!seq.loop) {
-        if (bus.size() < at + b.size()) bus.resize(at + b.size(), 0.0f);
+        growTo(bus, at + b.size());
         for (std::size_t i = 0; i < b.size(); ++i) bus[at + i] += b[i] * vel;
-        continue;
+      } else {
+        // What rings past the end of a loop sounds again at its start.
+        std::size_t from = 0, to = at % loopLen;
+        while (from < b.size()) {
+          const std::size_t run = std::min(b.size() - from, loopLen - to);
+          for (std::size_t i = 0; i < run; ++i) bus[to + i] += b[from + i] * vel;
+          from += run;
+          to = 0;
+        }
       }
-      // What rings past the end of a loop sounds again at its start.
-      std::size_t from = 0, to = at % loopLen;
-      while (from < b.size()) {
-        const std::size_t run = std::min(b.size() - from, loopLen - to);
-        for (std::size_t i = 0; i < run; ++i) bus[to + i] += b[from + i] * vel;
-        from += run;
-        to = 0;
-      }
+      if (--note.usesLeft == 0) cache.erase(it);
     }
-    if (!seq.loop) bus.resize(bus.size() + static_cast<std::size_t>(std::ceil(fxTail(t.fx, rate) * rate)), 0.0f);
+    if (!seq.loop) growTo(bus, bus.size() + static_cast<std::size_t>(std::ceil(fxTail(t.fx, rate) * rate)));
     if (seq.loop)
       applyFxLooped(t.fx, bus, rate);
     else
       applyFx(t.fx, bus, rate);
-    if (mix.size() < bus.size()) mix.resize(bus.size(), 0.0f);
+    growTo(mix, bus.size());
     for (std::size_t i = 0; i < bus.size(); ++i) mix[i] += bus[i];
   }
   if (seq.loop) {
     applyFxLooped(seq.fx, mix, rate);
   } else {
-    mix.resize(mix.size() + static_cast<std::size_t>(std::ceil(fxTail(seq.fx, rate) * rate)), 0.0f);
+    growTo(mix, mix.size() + static_cast<std::size_t>(std::ceil(fxTail(seq.fx, rate) * rate)));
     applyFx(seq.fx, mix, rate);
   }
   return mix;
@@ -1270,7 +1449,7 @@ std::vector<float> renderSequence(const Sequence& seq, int rate) {
 
 // --- finishing ---
 
-void trimSilentEnd(std::vector<float>& s) {
+void trimSilentEnd(Samples& s) {
   float peak = 0.0f;
   for (float v : s) peak = std::max(peak, std::abs(v));
   const float floor = peak * 1e-4f;  // -80 dB
@@ -1279,7 +1458,7 @@ void trimSilentEnd(std::vector<float>& s) {
   s.resize(end);
 }
 
-void removeDc(std::vector<float>& s, bool loop) {
+void removeDc(Samples& s, bool loop) {
   if (s.empty()) return;
   if (loop) {
     // A filter would leave a step at the seam; the mean is the loop's own DC.
@@ -1298,7 +1477,7 @@ void removeDc(std::vector<float>& s, bool loop) {
   }
 }
 
-void normalise(std::vector<float>& s, float peak) {
+void normalise(Samples& s, float peak) {
   float max = 0.0f;
   for (float v : s) max = std::max(max, std::abs(v));
   if (max < 1e-9f) return;
@@ -1332,15 +1511,18 @@ Rendered render(const Recipe& recipe) {
     const auto wav = readWav(assetRoot() / recipe.file, &error);
     if (!wav) throw DataError(recipe.file, "", error);
     out.sampleRate = wav->sampleRate;
-    out.samples = wav->mono();
+    const std::vector<float> mono = wav->mono();
+    out.samples.assign(mono.begin(), mono.end());
     if (recipe.normalise) normalise(out.samples, recipe.peak);
     return out;
   }
   const int rate = recipe.rate;
   out.sampleRate = rate;
+  // Each layer renders into this before it is mixed in: one buffer for every note, not one each.
+  Samples scratch;
 
   if (recipe.sequence) {
-    out.samples = renderSequence(*recipe.sequence, rate);
+    out.samples = renderSequence(*recipe.sequence, rate, scratch);
     if (recipe.sequence->section) {
       const Sequence& q = *recipe.sequence;
       out.bodyFrames = static_cast<std::size_t>(std::lround(q.totalSteps() * q.stepSeconds() * rate));
@@ -1349,11 +1531,12 @@ Rendered render(const Recipe& recipe) {
   } else if (recipe.loop) {
     const auto len = static_cast<std::size_t>(std::lround(recipe.length * rate));
     const auto fade = static_cast<std::size_t>(std::lround(recipe.crossfade * rate));
-    std::vector<float> dry;
+    Samples dry;
     // In a loop every layer's key is held for the whole loop.
     const float gate = static_cast<float>(len + fade) / static_cast<float>(rate);
-    for (const Layer& l : recipe.patch.layers) renderLayer(l, rate, 0.0f, gate, dry);
-    dry.resize(len + fade, 0.0f);
+    for (const Layer& l : recipe.patch.layers) renderLayer(l, rate, 0.0f, gate, dry, scratch);
+    growTo(dry, len + fade);
+    dry.resize(len + fade);
     // The part past the loop's end fades out over the start as the start fades in, so the
     // last sample of the loop runs on into the first without a step.
     for (std::size_t i = 0; i < fade; ++i) {
@@ -1368,15 +1551,20 @@ Rendered render(const Recipe& recipe) {
       for (float& s : dry) s *= recipe.patch.gain;
     out.samples = std::move(dry);
   } else {
-    out.samples = renderPatch(recipe.patch, rate, 0.0f, -1.0f);
+    const float none = 0.0f;
+    renderPatchInto(recipe.patch, rate, std::span<const float>(&none, 1), -1.0f, out.samples, scratch);
   }
 
   if (!recipe.loop) {
     trimSilentEnd(out.samples);
-    if (recipe.length > 0) out.samples.resize(static_cast<std::size_t>(std::lround(recipe.length * rate)), 0.0f);
+    if (recipe.length > 0) {
+      const auto len = static_cast<std::size_t>(std::lround(recipe.length * rate));
+      growTo(out.samples, len);
+      out.samples.resize(len);
+    }
     // A section's bars stay whole however quiet their end is; its ring is kept to two
     // seconds (faded over its last quarter), which is all that is heard over the next bars.
-    if (out.samples.size() < out.bodyFrames) out.samples.resize(out.bodyFrames, 0.0f);
+    growTo(out.samples, out.bodyFrames);
     const auto maxRing = static_cast<std::size_t>(2 * rate);
     if (recipe.sequence && recipe.sequence->section && out.samples.size() > out.bodyFrames + maxRing) {
       out.samples.resize(out.bodyFrames + maxRing);

@@ -31,6 +31,7 @@
 //   ("section": true makes one section of a piece: its bars plus what rings after, at the
 //    fixed "gain" instead of normalised, for the music player to join to its neighbours)
 //   or {"file": "sounds/x.wav"} for a recorded clip under the asset root.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,9 +55,35 @@ std::shared_ptr<const Recipe> parseRecipe(const nlohmann::json& j, const std::st
 InstrumentLibrary parseInstruments(const nlohmann::json& j, const std::string& file, const std::string& pointer,
                                    std::vector<std::string>& errors);
 
+namespace detail {
+void* takeWorkMemory(std::size_t bytes);
+void giveWorkMemory(void* p, std::size_t bytes) noexcept;
+// Bytes of freed mappings kept for reuse (see releaseWorkMemory).
+std::size_t keptWorkBytes();
+}  // namespace detail
+
+// Synthesis buffers run to megabytes each and live only while a clip is built, on up to
+// eight workers side by side. Large ones are mapped from the system rather than taken from
+// the heap, where each worker's arena kept what it freed resident (and one freed large block
+// raised the heap's threshold for mapping the next ones). A few megabytes of freed mappings
+// are kept for the next buffers until releaseWorkMemory.
+template <class T>
+struct WorkAllocator {
+  using value_type = T;
+  WorkAllocator() = default;
+  template <class U>
+  WorkAllocator(const WorkAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(detail::takeWorkMemory(n * sizeof(T))); }
+  void deallocate(T* p, std::size_t n) noexcept { detail::giveWorkMemory(p, n * sizeof(T)); }
+  friend bool operator==(const WorkAllocator&, const WorkAllocator&) { return true; }
+};
+using Samples = std::vector<float, WorkAllocator<float>>;
+// Unmaps the freed working memory kept for reuse (a sound build does when it ends).
+void releaseWorkMemory();
+
 struct Rendered {
   int sampleRate = 44100;
-  std::vector<float> samples;  // mono, peak at the recipe's "peak"
+  Samples samples;  // mono, peak at the recipe's "peak"
   bool loop = false;
   // A section's bars (the rest is its ring); 0 for every other clip.
   std::size_t bodyFrames = 0;

@@ -85,6 +85,16 @@ void notifyObject(GameObject* o, F&& call) {
     }
   }
 }
+
+// Bullet's default pools hold 4096 contact manifolds and 4096 pair algorithms, 4.4 MB
+// touched up front; a stage has far fewer pairs touching at once, and past the pools Bullet
+// takes more from the heap.
+btDefaultCollisionConstructionInfo poolSizes() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+  return info;
+}
 }  // namespace
 
 Collider* ObjectInfo::colliderAt(int childIndex) const {
@@ -98,7 +108,8 @@ Collider* ObjectInfo::colliderAt(int childIndex) const {
 // ---------------------------------------------------------------------------------------
 
 Backend::Backend()
-    : dispatcher_(&config_),
+    : config_(poolSizes()),
+      dispatcher_(&config_),
       filter_(std::make_unique<LayerFilter>(layerCollides_)),
       dynamics_(&dispatcher_, &broadphase_, &solver_, &config_) {
   std::fill(std::begin(layerCollides_), std::end(layerCollides_), 0xFFFFFFFFu);

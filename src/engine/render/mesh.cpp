@@ -357,6 +357,10 @@ std::unique_ptr<MeshData> buildMesh(std::string_view generator, const MeshParams
   if (!g) return nullptr;
   auto mesh = std::make_unique<MeshData>();
   g->build(params, *mesh);
+  // The builders append shape by shape, so the vectors grew by doubling; the mesh is kept
+  // for the whole run (to merge still props again), at its own size.
+  mesh->vertices.shrink_to_fit();
+  mesh->indices.shrink_to_fit();
   mesh->computeBounds();
   mesh->key = std::string(generator) + ":" + params.key();
   mesh->id = nextMeshId();

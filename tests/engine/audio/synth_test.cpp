@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +25,7 @@ audio::Rendered renderText(const std::string& text, const audio::InstrumentLibra
 }
 
 // Amplitude of the hz component over [from, from + count), by the Goertzel recurrence.
-double level(const std::vector<float>& s, int rate, double hz, std::size_t from, std::size_t count) {
+double level(std::span<const float> s, int rate, double hz, std::size_t from, std::size_t count) {
   count = std::min(count, s.size() - std::min(from, s.size()));
   if (count == 0) return 0.0;
   const double w = 2.0 * std::numbers::pi * hz / rate;
@@ -39,13 +40,13 @@ double level(const std::vector<float>& s, int rate, double hz, std::size_t from,
   return 2.0 * std::sqrt(re * re + im * im) / static_cast<double>(count);
 }
 
-double peak(const std::vector<float>& s) {
+double peak(std::span<const float> s) {
   double p = 0.0;
   for (float v : s) p = std::max(p, static_cast<double>(std::abs(v)));
   return p;
 }
 
-double rmsOf(const std::vector<float>& s, std::size_t from, std::size_t count) {
+double rmsOf(std::span<const float> s, std::size_t from, std::size_t count) {
   double sum = 0.0;
   std::size_t n = 0;
   for (std::size_t i = from; i < std::min(s.size(), from + count); ++i, ++n) sum += s[i] * s[i];
