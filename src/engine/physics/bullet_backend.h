@@ -43,11 +43,11 @@ struct ColliderState;
 
 // The user pointer of every Bullet object we make.
 struct ObjectInfo {
-  ColliderState* standalone = nullptr;
-  BodyState* body = nullptr;
+  int layer = 0;          // the layer used for layer-pair collision switches
   LayerMask layers = 0;   // union of its colliders' layers, to skip objects in queries early
   bool anySolid = false;  // has a collider that is not a trigger
-  int layer = 0;          // the layer used for layer-pair collision switches
+  ColliderState* standalone = nullptr;
+  BodyState* body = nullptr;
   Collider* colliderAt(int childIndex) const;
 };
 
@@ -88,32 +88,33 @@ struct ColliderState {
   float volume = 0.0f;
 };
 
-struct BodyState {
+// What the sync checks for every body on every pass shares the first cache line (the
+// state is aligned to one): hundreds of bodies, each looked at twice a frame.
+struct alignas(64) BodyState {
   Rigidbody* body = nullptr;
   GameObject* object = nullptr;
-  std::size_t index = 0;
+  std::uint64_t poseVersion = 0;
+  float mass = 1.0f;  // settings last applied, with the four flags after it
+  bool kinematic = false, useGravity = true, freezeRotation = false, continuous = false;
   bool placed = false;
+  bool inWorld = false;
+  bool structureDirty = true;
+  bool aabbDirty = false;
+  bool frameMoved = false;  // a lone collider moved on its body: the body's frame went with it
+  ObjectInfo info;          // its layer is checked; the rest spills into the next line
   std::unique_ptr<btCompoundShape> compound;
+  std::size_t index = 0;
   std::unique_ptr<btEmptyShape> empty;
   std::unique_ptr<btRigidBody> rb;
   std::vector<ColliderState*> children;
   // The body's frame in the object's (rigid) frame: the principal axes of its colliders, or
   // the frame of its one collider.
   btTransform principal = btTransform::getIdentity();
-  ObjectInfo info;
-  std::uint64_t poseVersion = 0;
   int depth = 0;
-  bool inWorld = false;
-  bool structureDirty = true;
-  bool aabbDirty = false;
-  bool frameMoved = false;  // a lone collider moved on its body: the body's frame went with it
   btTransform toPrincipal;  // world to body frame, cached for childTransform
   std::uint64_t toPrincipalVersion = 0;
   bool toPrincipalValid = false;
   int revision = 0;  // bumped whenever the Bullet body left the world or changed frame
-  // Settings last applied.
-  bool kinematic = false, useGravity = true, freezeRotation = false, continuous = false;
-  float mass = 1.0f;
   float drag = -1.0f, angularDrag = -1.0f, dampingDt = -1.0f;
   btVector3 inertia{1, 1, 1};
   btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};
