@@ -59,9 +59,9 @@ struct MeshData {
 
 enum class Placement { Pending, Child, Standalone, Unplaced };
 
-struct ColliderState {
+struct alignas(64) ColliderState {
   // What the sync checks for every collider every step comes first, in the first two cache
-  // lines (the sync prefetches those).
+  // lines (the sync prefetches those), then what a moved hit zone's refresh reads.
   Collider* collider = nullptr;
   GameObject* object = nullptr;
   std::uint64_t poseVersion = 0;
@@ -73,15 +73,15 @@ struct ColliderState {
   std::size_t index = 0;       // in Backend::colliders_
   BodyState* owner = nullptr;  // compound that holds it (Placement::Child)
   int childIndex = -1;
-  BodyState* attached = nullptr;  // nearest body above, owner or not (null for the character capsule)
+  Vec3 scale{1.0f};
+  std::uint64_t hierarchySeen = 0;  // GameObject::hierarchyVersion() when its place was last checked
+  BodyState* attached = nullptr;    // nearest body above, owner or not (null for the character capsule)
   // Declaration order matters: the Bullet object refers to the shape, the shape to the mesh.
   std::unique_ptr<MeshData> mesh;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btRigidBody> standalone;
   ObjectInfo info;
-  Vec3 scale{1.0f};
-  std::uint64_t hierarchySeen = 0;  // GameObject::hierarchyVersion() when its place was last checked
-  bool kinematic = false;           // standalone that moves
+  bool kinematic = false;  // standalone that moves
   bool inWorld = false;
   GameObject* parent = nullptr;  // to notice the object being moved to another body
   GameObject* root = nullptr;
