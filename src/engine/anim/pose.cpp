@@ -61,6 +61,7 @@ void PoseBinding::bind(GameObject& root, const BoneLayout& layout, std::vector<s
       }
   }
   bound_ = true;
+  trusted_ = false;
 }
 
 void PoseBinding::begin() {
@@ -92,12 +93,17 @@ void PoseBinding::add(const Clip& clip, const std::vector<int>& slotOfBone, doub
 
 void PoseBinding::apply(bool fillRest) {
   const std::size_t n = slots_.size();
+  // No object ended since each bone was last looked up: each is where it was (or was
+  // missing then and still is).
+  const std::uint64_t ended = endedObjectCount();
+  const bool trusted = trusted_ && trustedAt_ == ended;
   for (std::size_t i = 0; i < n; ++i) {
     // The bones lie apart in memory: ask for one a few slots on while this one is written
-    // (a hint only, harmless if that bone is gone; the handle below is what is trusted).
+    // (a hint only, harmless if that bone is gone).
     if (i + kPrefetchAhead < n) __builtin_prefetch(slots_[i + kPrefetchAhead].address, 1);
     Slot& s = slots_[i];
-    GameObject* o = s.object.get();
+    if (!trusted) s.address = s.object.get();
+    GameObject* o = s.address;
     if (!o) continue;
     Vec3 position = o->localPosition();
     Quat rotation = o->localRotation();
@@ -121,6 +127,8 @@ void PoseBinding::apply(bool fillRest) {
     // playing clip keys is put back at rest every frame).
     o->setLocalPose(position, rotation);
   }
+  trusted_ = true;
+  trustedAt_ = ended;
 }
 
 }  // namespace engine

@@ -35,6 +35,7 @@ class PoseBinding {
   void reset() {
     slots_.clear();
     bound_ = false;
+    trusted_ = false;
   }
 
   // Blending: begin(), add() each playing clip with its weight, then apply().
@@ -49,7 +50,7 @@ class PoseBinding {
   static constexpr std::size_t kPrefetchAhead = 4;
   struct Slot {
     Handle<GameObject> object;
-    const GameObject* address = nullptr;  // for prefetching only: may be stale
+    GameObject* address = nullptr;  // the object's, trusted only while trustedAt_ holds
     Quat restRotation{1, 0, 0, 0};
     Vec3 restPosition{0.0f};
     Vec4 rotationSum{0.0f};  // weighted quaternion sum (w, x, y, z)
@@ -60,6 +61,10 @@ class PoseBinding {
   };
   std::vector<Slot> slots_;
   bool bound_ = false;
+  // endedObjectCount() when every bone was last looked up (trusted_ once that was done): until
+  // some object ends, the addresses are used without asking the object table (a miss per bone).
+  std::uint64_t trustedAt_ = 0;
+  bool trusted_ = false;
 };
 
 }  // namespace engine

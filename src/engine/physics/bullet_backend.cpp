@@ -542,7 +542,17 @@ void Backend::sync() {
       continue;
     refreshCollider(st);
   }
-  for (std::size_t i = 0; i < bodies_.size(); ++i) refreshBody(*bodies_[i]);
+  // The same for the bodies: each state, its object and its settings lie apart.
+  const std::size_t bodies = bodies_.size();
+  for (std::size_t i = 0; i < bodies; ++i) {
+    if (i + 2 * kSyncPrefetch < bodies) __builtin_prefetch(bodies_[i + 2 * kSyncPrefetch].get());
+    if (i + kSyncPrefetch < bodies) {
+      const BodyState& ahead = *bodies_[i + kSyncPrefetch];
+      __builtin_prefetch(ahead.object);
+      __builtin_prefetch(ahead.body);
+    }
+    refreshBody(*bodies_[i]);
+  }
   for (std::size_t i = 0; i < joints_.size(); ++i) refreshJoint(*joints_[i]);
 }
 

@@ -43,11 +43,11 @@ struct ColliderState;
 
 // The user pointer of every Bullet object we make.
 struct ObjectInfo {
-  ColliderState* standalone = nullptr;
-  BodyState* body = nullptr;
+  int layer = 0;          // the layer used for layer-pair collision switches
   LayerMask layers = 0;   // union of its colliders' layers, to skip objects in queries early
   bool anySolid = false;  // has a collider that is not a trigger
-  int layer = 0;          // the layer used for layer-pair collision switches
+  ColliderState* standalone = nullptr;
+  BodyState* body = nullptr;
   Collider* colliderAt(int childIndex) const;
 };
 
@@ -59,9 +59,9 @@ struct MeshData {
 
 enum class Placement { Pending, Child, Standalone, Unplaced };
 
-struct ColliderState {
+struct alignas(64) ColliderState {
   // What the sync checks for every collider every step comes first, in the first two cache
-  // lines (the sync prefetches those).
+  // lines (the sync prefetches those), then what a moved hit zone's refresh reads.
   Collider* collider = nullptr;
   GameObject* object = nullptr;
   std::uint64_t poseVersion = 0;
@@ -73,47 +73,48 @@ struct ColliderState {
   std::size_t index = 0;       // in Backend::colliders_
   BodyState* owner = nullptr;  // compound that holds it (Placement::Child)
   int childIndex = -1;
-  BodyState* attached = nullptr;  // nearest body above, owner or not (null for the character capsule)
+  Vec3 scale{1.0f};
+  std::uint64_t hierarchySeen = 0;  // GameObject::hierarchyVersion() when its place was last checked
+  BodyState* attached = nullptr;    // nearest body above, owner or not (null for the character capsule)
   // Declaration order matters: the Bullet object refers to the shape, the shape to the mesh.
   std::unique_ptr<MeshData> mesh;
   std::unique_ptr<btCollisionShape> shape;
   std::unique_ptr<btRigidBody> standalone;
   ObjectInfo info;
-  Vec3 scale{1.0f};
-  std::uint64_t hierarchySeen = 0;  // GameObject::hierarchyVersion() when its place was last checked
-  bool kinematic = false;           // standalone that moves
+  bool kinematic = false;  // standalone that moves
   bool inWorld = false;
   GameObject* parent = nullptr;  // to notice the object being moved to another body
   GameObject* root = nullptr;
   float volume = 0.0f;
 };
 
-struct BodyState {
+// What the sync checks for every body on every pass shares the first cache line (the
+// state is aligned to one): hundreds of bodies, each looked at twice a frame.
+struct alignas(64) BodyState {
   Rigidbody* body = nullptr;
   GameObject* object = nullptr;
-  std::size_t index = 0;
+  std::uint64_t poseVersion = 0;
+  float mass = 1.0f;  // settings last applied, with the four flags after it
+  bool kinematic = false, useGravity = true, freezeRotation = false, continuous = false;
   bool placed = false;
+  bool inWorld = false;
+  bool structureDirty = true;
+  bool aabbDirty = false;
+  bool frameMoved = false;  // a lone collider moved on its body: the body's frame went with it
+  ObjectInfo info;          // its layer is checked; the rest spills into the next line
   std::unique_ptr<btCompoundShape> compound;
+  std::size_t index = 0;
   std::unique_ptr<btEmptyShape> empty;
   std::unique_ptr<btRigidBody> rb;
   std::vector<ColliderState*> children;
   // The body's frame in the object's (rigid) frame: the principal axes of its colliders, or
   // the frame of its one collider.
   btTransform principal = btTransform::getIdentity();
-  ObjectInfo info;
-  std::uint64_t poseVersion = 0;
   int depth = 0;
-  bool inWorld = false;
-  bool structureDirty = true;
-  bool aabbDirty = false;
-  bool frameMoved = false;  // a lone collider moved on its body: the body's frame went with it
   btTransform toPrincipal;  // world to body frame, cached for childTransform
   std::uint64_t toPrincipalVersion = 0;
   bool toPrincipalValid = false;
   int revision = 0;  // bumped whenever the Bullet body left the world or changed frame
-  // Settings last applied.
-  bool kinematic = false, useGravity = true, freezeRotation = false, continuous = false;
-  float mass = 1.0f;
   float drag = -1.0f, angularDrag = -1.0f, dampingDt = -1.0f;
   btVector3 inertia{1, 1, 1};
   btVector3 preLinear{0, 0, 0}, preAngular{0, 0, 0};

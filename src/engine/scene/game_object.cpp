@@ -16,10 +16,10 @@ GameObject::~GameObject() = default;
 void GameObject::setLayer(int layer) {
   if (layer < 0 || layer > 31) {
     log::warn("scene", "layer " + std::to_string(layer) + " of \"" + name_ + "\" is outside 0..31; kept " +
-                           std::to_string(layer_));
+                           std::to_string(static_cast<int>(layer_)));
     return;
   }
-  layer_ = layer;
+  layer_ = static_cast<std::uint8_t>(layer);
 }
 
 void GameObject::setActive(bool active) {
@@ -68,12 +68,9 @@ void GameObject::setParent(GameObject* parent, bool worldPositionStays) {
   const Vec3 wp = position();
   const Quat wr = rotation();
   const Vec3 ws = lossyScale();
-  if (parent_) {
-    auto& sib = parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
-  }
+  if (parent_) parent_->removeChild(this);
   parent_ = parent;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) parent_->addChild(this);
   ++gHierarchyClock;
   if (worldPositionStays) {
     if (parent_) {
@@ -132,17 +129,35 @@ void GameObject::markPoseDirty() {
 
 void GameObject::invalidatePose() {
   poseDirty_ = kAllDirty;
-  if (!childCleaned_) return;
-  childCleaned_ = false;
-  for (GameObject* c : children_)
+  const std::uint32_t cleaned = cleanedChildren_;
+  if (!cleaned) return;
+  cleanedChildren_ = 0;
+  // The bit is known from the place, so a child nothing read is not even looked at.
+  const std::size_t n = children_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!((cleaned >> (i & 31)) & 1u)) continue;
+    GameObject* c = children_[i];
     if (c->poseDirty_ != kAllDirty) c->invalidatePose();
+  }
+}
+
+void GameObject::addChild(GameObject* child) {
+  child->childSlot_ = static_cast<std::uint8_t>(children_.size() & 31);
+  children_.push_back(child);
+}
+
+void GameObject::removeChild(GameObject* child) {
+  children_.erase(std::remove(children_.begin(), children_.end(), child), children_.end());
+  // The later children moved up a place: renumber them, and look at every child next time.
+  for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->childSlot_ = static_cast<std::uint8_t>(i & 31);
+  cleanedChildren_ = ~0u;
 }
 
 std::uint64_t GameObject::poseVersion() const {
   if (poseDirty_ & kVersionDirty) {
     if (parent_) {
       chainStamp_ = std::max(poseStamp_, parent_->poseVersion());
-      parent_->childCleaned_ = true;
+      noteCleaned();
     } else {
       chainStamp_ = poseStamp_;
     }
@@ -180,7 +195,7 @@ const Mat4& GameObject::localToWorld() const {
                  glm::scale(Mat4(1.0f), localScale_);
     if (parent_) {
       localToWorld_ = parent_->localToWorld() * local;
-      parent_->childCleaned_ = true;
+      noteCleaned();
     } else {
       localToWorld_ = local;
     }
@@ -197,7 +212,7 @@ Quat GameObject::rotation() const {
   if (poseDirty_ & kRotationDirty) {
     if (parent_) {
       worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
-      parent_->childCleaned_ = true;
+      noteCleaned();
     }
     poseDirty_ &= static_cast<std::uint8_t>(~kRotationDirty);
   }
@@ -208,7 +223,7 @@ Vec3 GameObject::lossyScale() const {
   if (poseDirty_ & kScaleDirty) {
     if (parent_) {
       worldScale_ = parent_->lossyScale() * localScale_;
-      parent_->childCleaned_ = true;
+      noteCleaned();
     }
     poseDirty_ &= static_cast<std::uint8_t>(~kScaleDirty);
   }

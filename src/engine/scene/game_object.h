@@ -130,6 +130,9 @@ class alignas(64) GameObject : public Object {
   void attachBehaviour(std::unique_ptr<Behaviour> b, const TypeInfo* type, std::uint32_t hooks);
   void markPoseDirty();
   void invalidatePose();
+  void noteCleaned() const { parent_->cleanedChildren_ |= 1u << childSlot_; }
+  void addChild(GameObject* child);
+  void removeChild(GameObject* child);
   void refreshActive(bool parentActive);
   template <class T>
   void collectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
@@ -145,14 +148,19 @@ class alignas(64) GameObject : public Object {
   // 25 000 objects alive each pass over them misses the cache, so what setting a local
   // rotation, invalidating and reading the version touch shares the first line with the
   // vtable, the rest of the local pose and the children the second, the matrix the third.
+  // The layer is there too: the physics sync compares it with the pose version for every
+  // collider and body, twice a frame.
   GameObject* parent_ = nullptr;
   std::uint64_t poseStamp_ = 0;
   mutable std::uint64_t chainStamp_ = 0;
   mutable std::uint8_t poseDirty_ = kAllDirty;
-  // Set when a child fills one of its caches: until then every child is wholly dirty and an
-  // invalidation need not look at them (parts that nothing reads, as drawn meshes headless).
-  mutable bool childCleaned_ = false;
+  std::uint8_t layer_ = 0;      // 0..31, checked by setLayer
+  std::uint8_t childSlot_ = 0;  // place among the parent's children, modulo 32
   Quat localRotation_{1, 0, 0, 0};
+  // Bit i: a child at a place i modulo 32 filled one of its caches since this object was last
+  // invalidated. The others are wholly dirty and an invalidation does not look at them (parts
+  // that nothing reads, as drawn meshes headless, beside the bones that are read).
+  mutable std::uint32_t cleanedChildren_ = 0;
   std::vector<GameObject*> children_;
   Vec3 localPosition_{0.0f};
   Vec3 localScale_{1.0f};
@@ -163,7 +171,6 @@ class alignas(64) GameObject : public Object {
   World* world_;
   std::string name_;
   std::string tag_ = "Untagged";
-  int layer_ = 0;
   bool activeSelf_ = true;
   bool activeInHierarchy_ = false;  // set once the object enters the world
   bool destroying_ = false;

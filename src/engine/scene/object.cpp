@@ -10,6 +10,7 @@ struct Table {
   std::vector<Slot> slots{Slot{}};  // slot 0 stays unused so {0,0} never matches
   std::vector<std::uint32_t> freeSlots;
   std::size_t live = 0;
+  std::uint64_t ended = 0;
 };
 Table& table() {
   static Table t;
@@ -39,6 +40,7 @@ Object::~Object() {
   if (++s.generation == 0) s.generation = 1;
   t.freeSlots.push_back(id_.slot);
   --t.live;
+  ++t.ended;
 }
 
 Object* lookupObject(ObjectId id) {
@@ -49,5 +51,7 @@ Object* lookupObject(ObjectId id) {
 }
 
 std::size_t liveObjectCount() { return table().live; }
+
+std::uint64_t endedObjectCount() { return table().ended; }
 
 }  // namespace engine

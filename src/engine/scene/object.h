@@ -34,6 +34,9 @@ class Object {
 Object* lookupObject(ObjectId id);
 // Number of live objects (leak checks in tests and the soak).
 std::size_t liveObjectCount();
+// Rises whenever an object ends: while it stands still, every object found alive before is
+// still alive at the same address, so a holder of many handles may skip looking them up.
+std::uint64_t endedObjectCount();
 
 template <class T>
 class Handle {

@@ -69,7 +69,7 @@ GameObject* World::makeObject(std::string name, GameObject* parent, bool active)
   o->inWorld_ = true;
   if (parent) {
     o->parent_ = parent;
-    parent->children_.push_back(o);
+    parent->addChild(o);
   }
   o->refreshActive(parent ? parent->activeInHierarchy_ : true);
   return o;
@@ -528,8 +528,7 @@ void World::destroyNow(GameObject* o) {
   if (!o || !o->inWorld_) return;
   teardown(o);
   if (o->parent_) {
-    auto& sib = o->parent_->children_;
-    sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
+    o->parent_->removeChild(o);
     o->parent_ = nullptr;
   }
   // Delete the subtree bottom-up; routine frames of its behaviours go first.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/scene/world.h"
 
@@ -131,6 +133,64 @@ TEST(PoseCache, SetLocalPoseIsOneChangeAndNoneWhenNothingMoves) {
   c.bone->setLocalPose(negativeZero, turned);
   EXPECT_GT(c.tip->poseVersion(), v2);
   EXPECT_TRUE(std::signbit(c.bone->localPosition().x));
+}
+
+// An invalidation looks only at the children that filled a cache, known by their place among
+// their siblings: places move when a child leaves, and more than 32 children share bits.
+TEST(PoseCache, AChangeReachesEveryReadChildAsChildrenComeAndGo) {
+  struct Case {
+    const char* what;
+    int children;
+    int read;      // the child that is read before the change
+    int removed;   // a child taken out after the read (-1: none)
+    bool destroy;  // taken out by destroying it, else moved under another parent
+  } cases[] = {
+      {"no child leaves", 5, 3, -1, false},
+      {"an earlier child is destroyed", 5, 3, 1, true},
+      {"an earlier child moves away", 5, 4, 0, false},
+      {"a later child leaves", 5, 1, 3, true},
+      {"the read child is the 35th of 40", 40, 34, -1, false},
+      {"beyond 32 children, an earlier one leaves", 40, 34, 2, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    engine::World world;
+    auto build = [&](const std::string& name) {
+      GameObject* root = world.createObject(name);
+      root->setLocalRotation(engine::eulerDegrees({0, 30, 0}));
+      std::vector<GameObject*> kids;
+      for (int i = 0; i < c.children; ++i) {
+        kids.push_back(world.createObject(name + std::to_string(i), root));
+        kids.back()->setLocalPosition({static_cast<float>(i), 1, 0});
+      }
+      return std::make_pair(root, kids);
+    };
+    auto [root, kids] = build("Cached");
+    GameObject* elsewhere = world.createObject("Elsewhere");
+    // Every child read once (all clean), then the root changed (all dirty again), then only
+    // one read: only that child's place is marked.
+    for (GameObject* k : kids) (void)k->position();
+    root->setLocalPosition({0, 0, 1});
+    (void)kids[static_cast<std::size_t>(c.read)]->position();
+    if (c.removed >= 0) {
+      GameObject* gone = kids[static_cast<std::size_t>(c.removed)];
+      if (c.destroy)
+        world.destroyImmediate(gone);
+      else
+        gone->setParent(elsewhere, false);
+    }
+    // A change and a read after the places moved: the child marks its new place.
+    root->setLocalPosition({0, 0, 2});
+    (void)kids[static_cast<std::size_t>(c.read)]->position();
+    root->setLocalPose({5, 0, -2}, engine::eulerDegrees({0, -60, 0}));
+    auto [freshRoot, fresh] = build("Fresh");
+    freshRoot->setLocalPose({5, 0, -2}, engine::eulerDegrees({0, -60, 0}));
+    for (int i = 0; i < c.children; ++i) {
+      if (i == c.removed) continue;
+      expectSamePose(*kids[static_cast<std::size_t>(i)], *fresh[static_cast<std::size_t>(i)],
+                     std::string(c.what) + ", child " + std::to_string(i));
+    }
+  }
 }
 
 }  // namespace
