@@ -38,6 +38,21 @@ void addStep(game::WeaponAttributes& w, int price, int damage, int clip) {
   w.weaponUpgrades.push_back(step);
 }
 
+// What the Arsenal shows of a gun: its stats at the given step (0: as bought).
+WeaponView viewOf(const game::WeaponAttributes& w, bool owned, bool equipped, int level = 0, bool firearm = true) {
+  WeaponView out;
+  out.name = w.weaponName;
+  out.category = "RIFLES";
+  out.record = &w;
+  out.firearm = firearm;
+  out.owned = owned;
+  out.equipped = equipped;
+  out.level = level;
+  out.damage = level > 0 ? w.weaponUpgrades[static_cast<std::size_t>(level - 1)].weaponDamage : w.weaponDamage;
+  out.clip = w.weaponClipSize;
+  return out;
+}
+
 struct Arsenal {
   // smg equipped (60 a shot), its step 1 at 800 cash (69: +9, 0.011 a cash); a rifle to buy
   // at 8000 cash (125: +65, 0.008 a cash); a gold gun at 40 gold (80: +20 over 4000 cash,
@@ -49,20 +64,8 @@ struct Arsenal {
   Arsenal() { addStep(smg, 800, 69, 44); }
 
   std::vector<WeaponView> view(bool carbineOwned = false) const {
-    auto v = [](const game::WeaponAttributes& w, bool firearm, bool owned, bool equipped) {
-      WeaponView out;
-      out.name = w.weaponName;
-      out.category = "RIFLES";
-      out.record = &w;
-      out.firearm = firearm;
-      out.owned = owned;
-      out.equipped = equipped;
-      out.damage = w.weaponDamage;
-      out.clip = w.weaponClipSize;
-      return out;
-    };
-    return {v(smg, true, true, true), v(rifle, true, false, false), v(goldGun, true, false, false),
-            v(pistol, false, false, false), v(carbine, true, carbineOwned, false)};
+    return {viewOf(smg, true, true), viewOf(rifle, false, false), viewOf(goldGun, false, false),
+            viewOf(pistol, false, false, 0, false), viewOf(carbine, carbineOwned, false)};
   }
 };
 
@@ -104,20 +107,6 @@ TEST(CampaignPolicy, EquipsABetterOwnedGunFirstAndNeverBuysWhatAddsNothing) {
   v[0].damage = 200;
   v[0].level = 1;
   EXPECT_FALSE(app::bestWeaponOffer(v, 100000, 1000)) << app::bestWeaponOffer(v, 100000, 1000)->item();
-}
-
-WeaponView viewOf(const game::WeaponAttributes& w, bool owned, bool equipped, int level = 0) {
-  WeaponView out;
-  out.name = w.weaponName;
-  out.category = "RIFLES";
-  out.record = &w;
-  out.firearm = true;
-  out.owned = owned;
-  out.equipped = equipped;
-  out.level = level;
-  out.damage = level > 0 ? w.weaponUpgrades[static_cast<std::size_t>(level - 1)].weaponDamage : w.weaponDamage;
-  out.clip = w.weaponClipSize;
-  return out;
 }
 
 std::string pick(const std::vector<WeaponView>& v, int cash, int gold) {
